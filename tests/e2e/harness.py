@@ -1,0 +1,68 @@
+"""Runs a built program the way a user would and captures everything it did.
+
+The test runner passes the program through the environment:
+  PROGRAM      path of the built program
+  RUN_PREFIX   command line put in front of it (an emulator, valgrind), may be empty
+  LINE_ENDING  "lf" or "crlf": what a written newline becomes on the target platform
+"""
+
+import os
+import shlex
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+from typing import BinaryIO, NamedTuple, Optional, Union
+
+PROGRAM = os.environ["PROGRAM"]
+RUN_PREFIX = shlex.split(os.environ.get("RUN_PREFIX", ""))
+LINE_ENDING = os.environ.get("LINE_ENDING", "lf")
+ON_WINDOWS = LINE_ENDING == "crlf"
+GOLDEN = Path(__file__).resolve().parent.parent / "golden"
+
+# Wine starts slowly the first time; nothing here takes long natively.
+TIMEOUT_SECONDS = 120
+
+
+class Run(NamedTuple):
+    status: int
+    stdout: bytes
+    stderr: bytes
+
+
+def text_mode(text: bytes) -> bytes:
+    """What `text`, written in text mode, becomes on the target platform."""
+    return text.replace(b"\n", b"\r\n") if ON_WINDOWS else text
+
+
+def run(stdin: Union[bytes, BinaryIO] = b"", cwd: Optional[Path] = None,
+        stdout_path: Optional[str] = None) -> Run:
+    """Runs the program in `cwd` with `stdin` (bytes, or an open file) as its standard input.
+
+    Standard output goes to a pipe, or to the file at `stdout_path` (such as
+    /dev/full) when given; then the captured stdout is empty.
+    """
+    feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+    with open(stdout_path or os.devnull, "wb") as out_file:
+        done = subprocess.run(RUN_PREFIX + [PROGRAM], **feed,
+                              stdout=subprocess.PIPE if stdout_path is None else out_file,
+                              stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT_SECONDS,
+                              check=False)
+    return Run(done.returncode, done.stdout or b"", done.stderr)
+
+
+class ProgramTest(unittest.TestCase):
+    """A test case whose every test gets a fresh, empty working directory."""
+
+    def setUp(self) -> None:
+        scratch = tempfile.TemporaryDirectory(prefix="e2e-")
+        self.addCleanup(scratch.cleanup)
+        self.workdir = Path(scratch.name)
+
+    def assertRun(self, actual: Run, status: int, stdout: Optional[bytes] = None,
+                  stderr: bytes = b"") -> None:
+        """Checks the exact exit status, the whole stderr and, when given, the whole stdout."""
+        self.assertEqual(actual.stderr, stderr)
+        self.assertEqual(actual.status, status)
+        if stdout is not None:
+            self.assertEqual(actual.stdout, stdout)
