@@ -1,0 +1,117 @@
+"""End-to-end tests of oddeven_split: both files byte for byte, the exit status
+and the one line on stderr, each case in a fresh working directory."""
+
+import os
+import unittest
+
+from harness import ON_WINDOWS, ProgramTest, run
+
+ERR = b"oddeven_split: "
+
+# input.txt, then what odd.dat and even.dat must hold, the exit status and the
+# whole of stderr.
+CASES = [
+    (b"1 2 3 4 5", b"1 3 5 ", b"2 4 ", 0, b""),
+    (b"0 -7 -8 -1", b"-7 -1 ", b"0 -8 ", 0, b""),              # parity of negatives
+    (b"2147483647 -2147483648", b"2147483647 ", b"-2147483648 ", 0, b""),
+    (b"7 2147483648 9", b"7 ", b"", 1, ERR + b"input.txt:1:3: integer out of range\n"),
+    (b"-2147483649", b"", b"", 1, ERR + b"input.txt:1:1: integer out of range\n"),
+    (b"3 x 4", b"3 ", b"", 1, ERR + b"input.txt:1:3: not an integer\n"),
+    (b"12abc 7", b"", b"12 ", 1, ERR + b"input.txt:1:3: not an integer\n"),
+    (b"3.5", b"3 ", b"", 1, ERR + b"input.txt:1:2: not an integer\n"),
+    (b"1,000", b"1 ", b"", 1, ERR + b"input.txt:1:2: not an integer\n"),
+    (b"5-3 1+2", b"5 -3 1 ", b"2 ", 0, b""),                   # a sign starts a number
+    (b"4 - 5", b"", b"4 ", 1, ERR + b"input.txt:1:3: not an integer\n"),
+    (b"--5", b"", b"", 1, ERR + b"input.txt:1:1: not an integer\n"),
+    (b"+-5", b"", b"", 1, ERR + b"input.txt:1:1: not an integer\n"),
+    (b"6 -", b"", b"6 ", 1, ERR + b"input.txt:1:3: not an integer\n"),
+    (b"-0 +6 010 08 007", b"7 ", b"0 6 10 8 ", 0, b""),        # decimal, no plus written
+    (b"0x10", b"", b"0 ", 1, ERR + b"input.txt:1:2: not an integer\n"),
+    (b"1\r\n2\r\n\t3 \x0b4\x0c5\r", b"1 3 5 ", b"2 4 ", 0, b""),
+    (b"10\n20\n  30 y", b"", b"10 20 30 ", 1, ERR + b"input.txt:3:6: not an integer\n"),
+    (b"\xef\xbb\xbf1 2", b"", b"", 1, ERR + b"input.txt:1:1: not an integer\n"),
+    (b"8", b"", b"8 ", 0, b""),                                # ends right after its digit
+    (b"", b"", b"", 0, b""),
+    (b" \n\n ", b"", b"", 0, b""),
+]
+
+
+class OddEvenSplit(ProgramTest):
+    def write(self, name, data):
+        (self.workdir / name).write_bytes(data)
+
+    def read(self, name):
+        return (self.workdir / name).read_bytes()
+
+    def assertOutputs(self, odd, even):
+        self.assertEqual(self.read("odd.dat"), odd)
+        self.assertEqual(self.read("even.dat"), even)
+
+    # Every case starts with stale outputs, which must be emptied, never appended to.
+    def test_cases(self):
+        for text, odd, even, status, stderr in CASES:
+            with self.subTest(input=text):
+                self.write("input.txt", text)
+                self.write("odd.dat", b"stale odd ")
+                self.write("even.dat", b"stale even ")
+                self.assertRun(run(cwd=self.workdir), status, stdout=b"", stderr=stderr)
+                self.assertOutputs(odd, even)
+
+    # A missing input is reported, and both outputs are still created empty.
+    def test_missing_input(self):
+        self.write("odd.dat", b"stale")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt: No such file or directory\n")
+        self.assertOutputs(b"", b"")
+
+    # Linux opens a directory and fails at the first read.
+    @unittest.skipIf(ON_WINDOWS, "Windows refuses to open a directory, with another message")
+    def test_directory_as_input(self):
+        (self.workdir / "input.txt").mkdir()
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt: Is a directory\n")
+        self.assertOutputs(b"", b"")
+
+    # An output that cannot be opened loses nothing of the other one.
+    @unittest.skipIf(ON_WINDOWS, "the reason for a directory differs on Windows")
+    def test_output_that_cannot_be_opened(self):
+        self.write("input.txt", b"1 2 3 4")
+        (self.workdir / "odd.dat").mkdir()
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"odd.dat: Is a directory\n")
+        self.assertEqual(self.read("even.dat"), b"2 4 ")
+
+    # A full device fails at the write or the close; the other file is complete.
+    @unittest.skipIf(ON_WINDOWS, "/dev/full is a Linux device")
+    def test_output_on_full_device(self):
+        numbers = b" ".join(str(i).encode() for i in range(100000))
+        self.write("input.txt", numbers)
+        os.symlink("/dev/full", self.workdir / "even.dat")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"even.dat: No space left on device\n")
+        self.assertEqual(self.read("odd.dat"),
+                         b"".join(str(i).encode() + b" " for i in range(1, 100000, 2)))
+
+    # Also when the whole of its text is smaller than one write block.
+    @unittest.skipIf(ON_WINDOWS, "/dev/full is a Linux device")
+    def test_small_output_on_full_device(self):
+        self.write("input.txt", b"1 2")
+        os.symlink("/dev/full", self.workdir / "odd.dat")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"odd.dat: No space left on device\n")
+        self.assertEqual(self.read("even.dat"), b"2 ")
+
+    # Numbers split across the program's read blocks, on a larger input than
+    # the cases above, arrive whole and in order.
+    def test_large_input(self):
+        values = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(200000)]
+        separators = [b" ", b"\n", b"\t", b"  ", b"\r\n"]
+        text = b"".join(str(v).encode() + separators[i % 5] for i, v in enumerate(values))
+        self.write("input.txt", text)
+        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
+        self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
+                           b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
+
+
+if __name__ == "__main__":
+    unittest.main()

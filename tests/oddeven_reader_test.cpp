@@ -1,0 +1,123 @@
+// The fast reader of oddeven_split against `>>` stream extraction: the same
+// numbers, the same place to stop, whatever the chunk borders.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "oddeven_reading.hpp"
+
+namespace {
+
+// Chunk sizes that put a chunk border at every place in short inputs, and the
+// program's own.
+const std::size_t chunk_sizes[] = {1, 2, 3, 4, 5, 7, 11, 16, read_chunk_size};
+
+void expect_same_reading(const std::string& text)
+{
+    const Reading expected = read_with_extraction(text);
+    for (const std::size_t chunk_size : chunk_sizes) {
+        SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
+        EXPECT_EQ(read_with_program(text, chunk_size), expected);
+    }
+}
+
+// The reference itself, on cases whose answer is known: a check that the
+// comparison below compares the right things.
+TEST(OddEvenReader, ExtractionReferenceReadsKnownCases)
+{
+    EXPECT_EQ(read_with_extraction("1 2 3"), (Reading{{1, 2, 3}, ReadEnd::end_of_input, 0, 0}));
+    EXPECT_EQ(read_with_extraction("3 x 4"), (Reading{{3}, ReadEnd::not_an_integer, 1, 3}));
+    EXPECT_EQ(read_with_extraction("1\n\n  2147483648"), (Reading{{1}, ReadEnd::out_of_range, 3, 3}));
+    EXPECT_EQ(read_with_extraction("-5 -2147483649"), (Reading{{-5}, ReadEnd::out_of_range, 1, 4}));
+}
+
+// The grammar of a number and where reading stops, from a table of inputs.
+TEST(OddEvenReader, MatchesExtractionOnTable)
+{
+    const std::string cases[] = {
+        "", " ", "\t\n\v\f\r ", "1 2 3 4 5", "1 2 3 4 5\n", "0 -7 -8 7",
+        "3 x 4", "12abc 7", "3.5", "1,000", "5-3", "1+2", "- 5", "--5", "+-5", "-", "+", "5 -",
+        "-0", "+0", "010 08 007", "0x10", "+6", "2147483647", "-2147483648", "2147483648",
+        "-2147483649", "99999999999999999999", "0000000000000000000000000000042",
+        "-000000000000000000000002147483648", "00000000000000000000002147483648",
+        "4294967296", "4294967297 1", "9223372036854775807", "9223372036854775808",
+        "18446744073709551616", "1\r\n2\r\n3", "1\t2\v3\f4\r5", "12", "\xEF\xBB\xBF" "1",
+        "\x80", "7\x80", std::string("1\0" "2", 3), "1 2\n3 x", "\n\n\n   +", "a", ".5",
+        "1e5", "12 34 56abc", "   -12   ", "+2147483647 -2147483647",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE("input \"" + text + "\"");
+        expect_same_reading(text);
+    }
+}
+
+// Generated inputs, mostly numbers with the odd bad byte, at every chunk border.
+TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
+{
+    std::mt19937 random(20261215);  // fixed seed: a failure can be replayed
+    const std::string pieces[] = {
+        " ", " ", " ", "\n", "\r\n", "\t", "-", "+", "0", "00", "7", "13", "2147483647",
+        "2147483648", "-2147483648", "4294967295", "99999999999", "x", ".", "\x7f", "\xff",
+    };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) {
+            text += pieces[pick(random)];
+            text += static_cast<char>('0' + digit(random));
+        }
+        SCOPED_TRACE("input \"" + text + "\"");
+        expect_same_reading(text);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+// A read that fails with an I/O error ends the reading as read_error; the
+// numbers of the chunks read before it have been handed on.
+TEST(OddEvenReader, ReadErrorIsReported)
+{
+    // A stream buffer that serves "1 2 " once and then fails as a disk would.
+    struct FailingBuf : std::streambuf {
+        std::string data = "1 2 ";
+        bool served = false;
+        int_type underflow() override
+        {
+            if (served) {
+                throw std::ios_base::failure("device error");
+            }
+            served = true;
+            setg(data.data(), data.data(), data.data() + data.size());
+            return traits_type::to_int_type(data[0]);
+        }
+    } failing;
+    std::istream in(&failing);
+    std::vector<Integer> numbers;
+    const StopPlace stop = for_each_integer(in, [&](Integer n) { numbers.push_back(n); }, 4);
+    EXPECT_EQ(std::get<0>(stop), ReadEnd::read_error);
+    EXPECT_EQ(numbers, (std::vector<Integer>{1, 2}));
+}
+
+// Routing by the lowest bit of the two's-complement value.
+TEST(OddEvenReader, ParityIsTheLowestBit)
+{
+    struct Case {
+        Integer n;
+        bool odd;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {-1, true}, {-7, true}, {-8, false},
+                          {2147483647, true}, {-2147483647 - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(is_odd(c.n), c.odd);
+    }
+}
+
+}  // namespace
