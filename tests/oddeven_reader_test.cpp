@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -49,9 +50,14 @@ TEST(OddEvenReader, MatchesExtractionOnTable)
         "\x80", "7\x80", std::string("1\0" "2", 3), "1 2\n3 x", "\n\n\n   +", "a", ".5",
         "1e5", "12 34 56abc", "   -12   ", "+2147483647 -2147483647",
     };
+    // Short inputs take the careful path near the end of the data; the same
+    // text followed by blanks takes the fast path for numbers well inside it.
+    const std::string blanks(40, ' ');
     for (const std::string& text : cases) {
         SCOPED_TRACE("input \"" + text + "\"");
         expect_same_reading(text);
+        expect_same_reading(text + blanks);
+        expect_same_reading("1 -2 +3\n" + text + "\n" + blanks + "4");
     }
 }
 
@@ -103,6 +109,38 @@ TEST(OddEvenReader, ReadErrorIsReported)
     const StopPlace stop = for_each_integer(in, [&](Integer n) { numbers.push_back(n); }, 4);
     EXPECT_EQ(std::get<0>(stop), ReadEnd::read_error);
     EXPECT_EQ(numbers, (std::vector<Integer>{1, 2}));
+}
+
+// put_integer writes what `<< n << ' '` writes, within max_integer_text bytes.
+TEST(OddEvenWriter, PutIntegerMatchesToChars)
+{
+    std::vector<Integer> values = {0, -1, 2147483647, -2147483647 - 1};
+    // Every digit count's edges, with both signs.
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (const std::int64_t v : {power - 1, power, power + 1, 2 * power, 9 * power + 9}) {
+            if (v <= 2147483647) {
+                values.push_back(static_cast<Integer>(v));
+                values.push_back(static_cast<Integer>(-v));
+            }
+        }
+    }
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const auto v = static_cast<Integer>(random());
+        values.push_back(v);
+        values.push_back(v >> (i % 32));  // shorter ones as well
+    }
+    for (const Integer n : values) {
+        char expected[16];
+        char* const end = std::to_chars(expected, expected + 15, n).ptr;
+        *end = ' ';
+        const std::string expected_text(expected, end + 1);
+
+        std::string written(max_integer_text + 4, '#');
+        const std::size_t count = put_integer(written.data(), n);
+        ASSERT_EQ(written.substr(0, count), expected_text) << n;
+        ASSERT_EQ(written.substr(max_integer_text), "####") << n;  // nothing past its room
+    }
 }
 
 // Routing by the lowest bit of the two's-complement value.
