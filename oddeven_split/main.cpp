@@ -1,23 +1,24 @@
 // oddeven_split: reads the integers of input.txt and writes each of them,
 // followed by one space, to odd.dat or even.dat according to its lowest bit.
 //
-// The files hold exactly what `while (infile >> n) (n & 1 ? oddfile : evenfile)
-// << n << ' ';` would write; the reading and writing go through large blocks
-// instead, which is several times faster. Unlike that loop, the program says
-// when it could not do the whole job: input it had to stop at, a file it could
-// not open, read or write. Each is one line on standard error and exit status 1.
+// The files hold exactly what
+//     while (infile >> n) (n & 1 ? oddfile : evenfile) << n << ' ';
+// would write, but the input is read in large chunks and scanned eight bytes
+// at a time, and most numbers go to their file as a copy of their own digits,
+// without being converted to a value and back; that is several times faster.
+// Unlike that loop, the program says when it could not do the whole job
+// (input it had to stop at, a file it could not open, read or write): one
+// line on standard error for each, and exit status 1.
 
-#include <cerrno>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <limits>
-#include <memory>
-#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -28,46 +29,25 @@ constexpr const char* input_name = "input.txt";
 constexpr const char* odd_name = "odd.dat";
 constexpr const char* even_name = "even.dat";
 
-// Input is read in chunks, and output written in batches: large enough that
-// the per-call cost of the streams disappears, small enough that memory stays
-// flat whatever the size of the input.
+// Input is read in chunks and output written in blocks: large enough that the
+// cost of each call into the streams disappears, small enough that memory
+// stays flat whatever the size of the input.
 constexpr std::size_t read_chunk_size = 64 * 1024;
-constexpr std::size_t batch_size = 8 * 1024;      // numbers routed and written at a time
-constexpr std::size_t max_integer_text = 12;      // "-2147483648" and its space
+constexpr std::size_t write_block_size = 64 * 1024;
 
 // The magnitude of the most negative Integer, 2147483648: the largest that a
-// number being read may reach before it is out of range whatever its sign.
+// number may reach while it is read before it is out of range whatever its sign.
 constexpr std::uint64_t largest_magnitude = std::uint64_t{1} << 31;
 
-// How the reading of the input ended.
-enum class ReadEnd {
-    end_of_input,    // nothing but whitespace after the last number
-    not_an_integer,  // text where no number begins, such as a letter or a lone sign
-    out_of_range,    // a number outside the Integer range
-    read_error,      // the file could not be read
-};
-
-// Where the reading stopped: line and column, both from 1, the column in bytes.
-using StopPlace = std::tuple<ReadEnd, std::uint64_t, std::uint64_t>;
-
-// Whitespace as the classic locale has it: space, \t, \n, \v, \f and \r.
-inline bool is_space(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-inline bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The scanner looks at eight bytes at a time, as the bytes of one 64-bit word
-// (the first byte lowest). Every test below works within each byte on its
-// own, nothing carries from one byte into the next, and a byte's result is its
+// ---------------------------------------------------------------------------
+// Eight bytes at a time. The scans below look at the bytes of one 64-bit word
+// (the first byte lowest). Every test works within each byte on its own,
+// nothing carries from one byte into the next, and a byte's answer is its
 // high bit.
+
+constexpr std::size_t word_size = 8;
 constexpr std::uint64_t every_byte = 0x0101010101010101;
 constexpr std::uint64_t high_bits = 0x8080808080808080;
-constexpr std::size_t word_size = 8;
 
 inline std::uint64_t load_word(const char* p)
 {
@@ -99,35 +79,49 @@ constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
     return ~word & ~((word & ~high_bits) + (128 - limit) * every_byte) & high_bits;
 }
 
-// High bit set in each byte that is a decimal digit: '0' to '9' are exactly
-// the bytes that XOR with '0' takes below 10.
-constexpr std::uint64_t digit_bytes(std::uint64_t word)
+// High bit set in each byte that is not whitespace as the classic locale has
+// it, that is neither ' ' nor one of \t, \n, \v, \f and \r (9 to 13). For the
+// low seven bits x of a byte, x + (128 - k) reaches the high bit exactly when
+// x >= k, and x ^ ' ' + 127 exactly when x is not ' '.
+constexpr std::uint64_t non_space_bytes(std::uint64_t word)
 {
-    return bytes_below(word ^ ('0' * every_byte), 10);
+    const std::uint64_t low7 = word & ~high_bits;
+    const std::uint64_t from_tab = low7 + (128 - '\t') * every_byte;
+    const std::uint64_t past_return = low7 + (128 - '\r' - 1) * every_byte;
+    const std::uint64_t not_blank = (low7 ^ (' ' * every_byte)) + 127 * every_byte;
+    return (word | (not_blank & (past_return | ~from_tab))) & high_bits;
 }
 
-// High bit set in each whitespace byte: ' ' is the byte that XOR with ' '
-// takes to 0, and \t to \r are those that XOR with 8 takes to 1 to 5.
-constexpr std::uint64_t space_bytes(std::uint64_t word)
-{
-    const std::uint64_t blank = bytes_below(word ^ (' ' * every_byte), 1);
-    const std::uint64_t flipped = word ^ (8 * every_byte);
-    return blank | (bytes_below(flipped, 6) & ~bytes_below(flipped, 1));
-}
-
-// How many bytes come before the first nonzero byte of `marks`, such as the
-// first byte whose high bit a test above has set.
+// How many bytes come before the first nonzero byte of `marks` (8 if none).
 inline std::size_t bytes_before_mark(std::uint64_t marks)
 {
     return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
-// The value of the first `count` digits (0 to 8) of a word whose bytes hold
-// digit values 0 to 9, the first byte the most significant digit.
+// The word at p with every byte XORed with '0': exactly the digits become 0 to 9.
+inline std::uint64_t load_digits(const char* p)
+{
+    return load_word(p) ^ ('0' * every_byte);
+}
+
+// How many of the bytes of a load_digits word, from the first, are digits (0 to 8).
+inline std::size_t digit_count(std::uint64_t digits)
+{
+    return bytes_before_mark(~bytes_below(digits, 10) & high_bits);
+}
+
+// How many of its bytes, from the first, are the digit 0 (0 to 8).
+inline std::size_t zero_digit_count(std::uint64_t digits)
+{
+    return bytes_before_mark(~bytes_below(digits, 1) & high_bits);
+}
+
+// The value of the first `count` digits (0 to 8) of a load_digits word, the
+// first byte the most significant digit.
 inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
 {
-    // Zeros in front of the digits are leading zeros. The shift is made in
-    // two halves so that a count of 0, a shift by the whole width, gives 0.
+    // Zeros shifted in front of the digits act as leading zeros. The shift is
+    // made in two halves so that a count of 0, a shift by the whole width, gives 0.
     const std::size_t half_shift = 4 * (word_size - count);
     std::uint64_t v = (digits << half_shift) << half_shift;
     v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FF;        // pairs of digits
@@ -135,27 +129,105 @@ inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
     return ((v * 10000) + (v >> 32)) & 0x00000000FFFFFFFF;  // all eight
 }
 
-// A word of bytes XORed with '0', so that digits hold their values 0 to 9.
-inline std::uint64_t load_digits(const char* p)
-{
-    return load_word(p) ^ ('0' * every_byte);
-}
-
-// How many of the word's bytes, from the first, are digits (0 to 8).
-inline std::size_t digit_count(std::uint64_t digits)
-{
-    const std::uint64_t others = ~bytes_below(digits, 10) & high_bits;
-    return others != 0 ? bytes_before_mark(others) : word_size;
-}
-
 constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Skips whitespace from p; stops at the first other byte, at the latest at
-// the zero bytes that follow the data.
+// ---------------------------------------------------------------------------
+// The text of an Integer as `<< n` writes it: an optional minus sign, then
+// the digits without leading zeros. The bytes it views can be read, though
+// not all belong to it, for text_window bytes from its start, so that it can
+// be copied in one fixed-size move.
+
+using IntegerText = std::string_view;
+constexpr std::size_t text_window = 16;
+constexpr std::size_t max_integer_text = 11;  // "-2147483648"
+
+// The lowest bit of the Integer: that of its last digit, since 10 is even,
+// and the digits '0' to '9' are the bytes 0x30 to 0x39.
+inline std::size_t lowest_bit(IntegerText n)
+{
+    return static_cast<unsigned char>(n.back()) & 1U;
+}
+
+// The eight decimal digits of v (below 100000000) as the bytes of a word,
+// leading zeros included, the first byte the most significant: two groups of
+// four digits, each split into two pairs, each pair into two digits, all
+// groups at once in the lanes of the word.
+inline std::uint64_t eight_digits(std::uint32_t v)
+{
+    std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+    std::uint64_t high = ((x * 5243) >> 19) & 0x0000007F0000007F;  // x / 100 for x < 10000
+    x = high | ((x - high * 100) << 16);
+    high = ((x * 103) >> 10) & 0x000F000F000F000F;                  // x / 10 for x < 100
+    return (high | ((x - high * 10) << 8)) + '0' * every_byte;
+}
+
+// Writes the text of n at `at`, which has room for text_window bytes, and
+// returns it. Equivalent to std::to_chars, as the unit test shows on the edges
+// of every digit count and on random values.
+inline IntegerText format_integer(char* at, Integer n)
+{
+    const bool negative = n < 0;
+    const std::uint32_t magnitude =
+        negative ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    char* p = at;
+    if (negative) {
+        *p++ = '-';
+    }
+    const std::uint32_t top = magnitude / 100000000;  // the ninth and tenth digits from the right
+    if (top >= 10) {
+        *p++ = static_cast<char>('0' + top / 10);
+    }
+    if (top != 0) {
+        *p++ = static_cast<char>('0' + top % 10);
+    }
+    // The last eight digits, without their leading zeros when they lead the
+    // whole number (those are the lowest bytes); 0 keeps its last digit.
+    const std::uint64_t low = eight_digits(magnitude % 100000000);
+    const std::size_t zeros = top != 0 ? 0 : std::min(zero_digit_count(low ^ ('0' * every_byte)), word_size - 1);
+    store_word(p, low >> (8 * zeros));
+    return IntegerText(at, static_cast<std::size_t>(p - at) + word_size - zeros);
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+// How the reading of the input ended.
+enum class ReadEnd {
+    end_of_input,    // nothing but whitespace after the last number
+    not_an_integer,  // text where no number begins, such as a letter or a lone sign
+    out_of_range,    // a number outside the Integer range
+    read_error,      // the file could not be read
+};
+
+// How the reading ended, and the line and column (both from 1, the column in
+// bytes) where the rejected text begins.
+using StopPlace = std::tuple<ReadEnd, std::uint64_t, std::uint64_t>;
+
+inline bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
+inline std::uint64_t count_line_breaks(const char* from, const char* to)
+{
+    std::uint64_t count = 0;
+    for (; to - from >= static_cast<std::ptrdiff_t>(word_size); from += word_size) {
+        const std::uint64_t breaks = bytes_below(load_word(from) ^ ('\n' * every_byte), 1);
+        count += ((breaks >> 7) * every_byte) >> 56;  // adds up the bytes' 0 and 1
+    }
+    for (; from != to; ++from) {
+        count += *from == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+// Skips whitespace from p. The data is followed by zero bytes, which are not
+// whitespace, so this stops at the end of the data at the latest.
 inline const char* skip_spaces(const char* p)
 {
     for (;;) {
-        const std::uint64_t others = ~space_bytes(load_word(p)) & high_bits;
+        const std::uint64_t others = non_space_bytes(load_word(p));
         if (others != 0) {
             return p + bytes_before_mark(others);
         }
@@ -163,10 +235,10 @@ inline const char* skip_spaces(const char* p)
     }
 }
 
-// Reads the run of digits from p into `magnitude` (which holds the digits
-// before it) and returns where the run ends: at the first other byte, at the
-// latest at the zero bytes that follow the data, or as soon as the magnitude
-// passes `largest_magnitude`.
+// Reads the run of digits from p into `magnitude`, which holds the digits
+// before them, and returns where the run ends: at the first other byte (at the
+// end of the data at the latest) or as soon as the magnitude passes
+// largest_magnitude.
 inline const char* read_digits(const char* p, std::uint64_t& magnitude)
 {
     for (;;) {
@@ -180,86 +252,106 @@ inline const char* read_digits(const char* p, std::uint64_t& magnitude)
     }
 }
 
-// The usual case, read without a branch on its length: an optional sign and
-// 1 to 15 digits at p, whose end lies at least short_number_margin bytes
-// inside the data. Returns where the number ends and sets `value`, or returns
-// nullptr, leaving the text to the general path, when there is no digit or
-// when there are 16 or more.
-constexpr std::ptrdiff_t short_number_margin = 1 + 2 * word_size;
+// The bytes that read_short_number may look at from where it starts.
+constexpr std::ptrdiff_t short_number_reach = 2 * text_window;
 
-inline const char* read_short_number(const char* p, std::int64_t& value)
+// The usual case, read with no branch on its length: at p, an optional sign
+// and 1 to 15 digits with a value in the Integer range, whose reach lies
+// inside the data. Sets `text` to the number's text as a view into the data
+// and returns where the number ends; returns nullptr, leaving the number to
+// the general path, for everything else: no digit, 16 digits or more, a value
+// out of range, or a minus sign that leading zeros part from the digits.
+inline const char* read_short_number(const char* p, IntegerText& text)
 {
     const bool negative = *p == '-';
-    p += (negative || *p == '+') ? 1 : 0;
-    const std::uint64_t first = load_digits(p);
-    const std::uint64_t second = load_digits(p + word_size);
+    const char* const digits = p + ((negative || *p == '+') ? 1 : 0);
+    const std::uint64_t first = load_digits(digits);
+    const std::uint64_t second = load_digits(digits + word_size);
     const std::size_t first_count = digit_count(first);
-    const std::size_t second_count = first_count == word_size ? digit_count(second) : 0;
-    if (first_count == 0 || second_count == word_size) {
+    const std::size_t count = first_count + (first_count == word_size ? digit_count(second) : 0);
+
+    // Leading zeros, but never the last digit; they are rare, and counted only when there.
+    const std::size_t zeros = *digits == '0' ? std::min(zero_digit_count(first), count - 1) : 0;
+    const char* const significant = digits + zeros;
+    const std::size_t significant_count = count - zeros;
+    const bool zero = significant_count == 1 && *significant == '0';
+    const bool shows_minus = negative && !zero;
+    if (count == 0 || count == 2 * word_size || zeros == word_size || significant_count > 10 ||
+        (shows_minus && zeros != 0)) {
         return nullptr;
     }
-    const auto magnitude = static_cast<std::int64_t>(
-        digits_value(first, first_count) * powers_of_ten[second_count] + digits_value(second, second_count));
-    value = negative ? -magnitude : magnitude;
-    return p + first_count + second_count;
+    if (significant_count == 10) {
+        const std::uint64_t magnitude =
+            digits_value(load_digits(significant), word_size) * 100 + digits_value(load_digits(significant + word_size), 2);
+        if (magnitude > largest_magnitude - (negative ? 0 : 1)) {
+            return nullptr;
+        }
+    }
+    text = shows_minus ? IntegerText(p, significant_count + 1) : IntegerText(significant, significant_count);
+    return digits + count;
 }
 
-// Reads every Integer of `in` as repeated `in >> n` would and hands each to
-// `take`: skip whitespace, take an optional sign touching one or more decimal
-// digits, stop at the first byte that cannot continue the number and leave it
-// for the next number. Reading ends at the end of the input, at text where no
-// number begins, at a number outside the Integer range, or at a read error;
-// nothing of a rejected number is handed on. Equivalent to
-//     while (in >> n) take(n);
+// Reads every Integer of `in` as repeated `in >> n` would and hands the text
+// of each to `take`: skip whitespace, take an optional sign touching one or
+// more decimal digits, stop at the first byte that cannot continue the
+// number and leave it for the next number. Reading ends at the end of the
+// input, at text where no number begins, at a number outside the Integer
+// range, or at a read error; nothing of a rejected number is handed on.
+// Equivalent to
+//     while (in >> n) take(text of n);
 // as the differential test and the fuzz target show, comparing the two on the
 // same bytes with chunk borders everywhere.
 template <typename Take>
 StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size = read_chunk_size)
 {
-    // A number needs a digit at its start or right after its sign.
+    // The chunk is followed by zero bytes, which are neither whitespace nor
+    // digits: the word-wise scans stop there at the latest.
+    std::vector<char> chunk(chunk_size + short_number_reach);
+    const char* const begin = chunk.data();
+
+    // Offsets count bytes from the start of the input. Line breaks are
+    // counted a chunk at a time, after it; where the line of a rejected
+    // number begins is looked for only then.
+    std::uint64_t chunk_offset = 0;   // of the chunk's first byte
+    std::uint64_t number_offset = 0;  // of the current number's first byte
+    std::uint64_t line = 1;
+    std::uint64_t line_offset = 0;    // of the first byte of the line, as far as counted
+    const auto count_lines = [&](const char* to) {
+        line += count_line_breaks(begin, to);
+        const char* start = to;
+        while (start != begin && start[-1] != '\n') {
+            --start;
+        }
+        if (start != begin) {
+            line_offset = chunk_offset + static_cast<std::uint64_t>(start - begin);
+        }
+    };
+
+    // The general path, a byte or a word at a time through these phases,
+    // takes what the short path leaves: numbers that meet the end of a chunk,
+    // long ones, and every kind of rejected text. A number needs a digit at
+    // its start or right after its sign.
     enum class Phase { between_numbers, needs_digit, in_digits };
     Phase phase = Phase::between_numbers;
     bool negative = false;
     std::uint64_t magnitude = 0;
-
-    // The chunk is followed by zero bytes, which are neither whitespace nor
-    // digits: the word-wise scans stop there at the latest.
-    std::vector<char> chunk(chunk_size + word_size);
-    const char* const begin = chunk.data();
-
-    // Offsets count bytes from the start of the input. Line breaks are
-    // counted a chunk at a time, after it; the place where a line begins is
-    // looked for only when it is needed.
-    std::uint64_t chunk_offset = 0;   // of the chunk's first byte
-    std::uint64_t number_offset = 0;  // of the current number's first byte
-    std::uint64_t line = 1;
-    std::uint64_t line_offset = 0;    // of the first byte of the line, up to the last chunk
-    const auto count_lines = [&](const char* to) {
-        line += static_cast<std::uint64_t>(std::count(begin, to, '\n'));
-        const char* last = to;
-        while (last != begin && last[-1] != '\n') {
-            --last;
-        }
-        if (last != begin) {
-            line_offset = chunk_offset + static_cast<std::uint64_t>(last - begin);
-        }
-    };
-    // Handed on unless it is 2147483648 without a minus.
+    // Hands on the number just read, unless it is 2147483648 without a minus.
     const auto finish_number = [&] {
         if (!negative && magnitude == largest_magnitude) {
             return false;
         }
         const auto value = static_cast<std::int64_t>(magnitude);
-        take(static_cast<Integer>(negative ? -value : value));
+        char text[text_window] = {};
+        take(format_integer(text, static_cast<Integer>(negative ? -value : value)));
         return true;
     };
 
     while (in.read(chunk.data(), static_cast<std::streamsize>(chunk_size)) || in.gcount() > 0) {
         const char* const end = begin + in.gcount();
-        std::fill_n(chunk.begin() + in.gcount(), word_size, '\0');
+        std::fill(chunk.begin() + in.gcount(), chunk.end(), '\0');
         const char* p = begin;
-        // Stops at the number that began at number_offset; p is where the
-        // reading got to, with no line break since the number began.
+        // Stops at the number that began at number_offset; no line break lies
+        // between it and p, where the reading got to.
         const auto stop = [&](ReadEnd why) {
             count_lines(p);
             return StopPlace{why, line, number_offset - line_offset + 1};
@@ -267,20 +359,17 @@ StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size =
         for (;;) {
             if (phase == Phase::between_numbers) {
                 p = skip_spaces(p);
-                number_offset = chunk_offset + static_cast<std::uint64_t>(p - begin);
-                std::int64_t value = 0;
-                const char* const after = end - p > short_number_margin ? read_short_number(p, value) : nullptr;
+                IntegerText text;
+                const char* const after = end - p > short_number_reach ? read_short_number(p, text) : nullptr;
                 if (after != nullptr) {
-                    if (value < std::numeric_limits<Integer>::min() || value > std::numeric_limits<Integer>::max()) {
-                        return stop(ReadEnd::out_of_range);
-                    }
-                    take(static_cast<Integer>(value));
+                    take(text);
                     p = after;
                     continue;
                 }
                 if (p == end) {
                     break;
                 }
+                number_offset = chunk_offset + static_cast<std::uint64_t>(p - begin);
                 negative = *p == '-';
                 magnitude = 0;
                 phase = Phase::needs_digit;
@@ -333,16 +422,8 @@ StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size =
     return StopPlace{ReadEnd::end_of_input, line, 0};
 }
 
-// The lowest bit of the two's-complement value: 1 for -7, 0 for 0 and -8.
-inline std::size_t lowest_bit(Integer n)
-{
-    return static_cast<std::uint32_t>(n) & 1U;
-}
-
-bool is_odd(Integer n)
-{
-    return lowest_bit(n) == 1;
-}
+// ---------------------------------------------------------------------------
+// Files and what is said about them.
 
 // One line on standard error about a file: "oddeven_split: odd.dat: reason".
 void report_file_error(const char* name, int error, const char* fallback)
@@ -375,87 +456,40 @@ std::ofstream open_output(const char* name)
     return out;
 }
 
-// The decimal digits of v (below 100000000) as eight bytes of digit values
-// 0 to 9, leading zeros included, the first byte the most significant digit:
-// the eight digits are split into two groups of four, each group into two
-// pairs, each pair into two digits, all groups at once in the lanes of one word.
-inline std::uint64_t eight_digits(std::uint32_t v)
+// Room for a block and for the fixed-size copy that may end it.
+constexpr std::size_t block_room = write_block_size + text_window + 1;
+
+// Writes the text in the block, [block.data(), end), to the stream and
+// empties the block. The first failure is reported as it happens; after it
+// the stream is bad and the rest is dropped unreported.
+void write_block(std::ofstream& out, const char* name, std::vector<char>& block, char*& end)
 {
-    std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-    std::uint64_t high = ((x * 5243) >> 19) & 0x0000007F0000007F;  // x / 100 for x < 10000
-    x = high | ((x - high * 100) << 16);
-    high = ((x * 103) >> 10) & 0x000F000F000F000F;                  // x / 10 for x < 100
-    return high | ((x - high * 10) << 8);
-}
-
-// Writes the bytes of `out << n << ' '` at `at` and returns how many they are.
-// Past a shorter text it may write other bytes, but never beyond
-// max_integer_text bytes from `at`.
-// Equivalent to std::to_chars and a space, as the unit test shows on the
-// edges of every digit count and on random values. It has no branch on the
-// number of digits, which in real input is anybody's guess.
-inline std::size_t put_integer(char* at, Integer n)
-{
-    const bool negative = n < 0;
-    const std::uint32_t magnitude =
-        negative ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    at[0] = '-';
-    char* p = at + (negative ? 1 : 0);
-
-    // The ninth and tenth digits from the right, when there are any.
-    const std::uint32_t top = magnitude / 100000000;
-    const std::size_t top_count = top >= 10 ? 2 : top != 0 ? 1 : 0;
-    const std::uint32_t tens = '0' + top / 10;
-    const std::uint32_t ones = '0' + top % 10;
-    const std::uint32_t top_text = top_count == 2 ? tens | (ones << 8) : ones;
-    p[0] = static_cast<char>(top_text & 0xFF);
-    p[1] = static_cast<char>(top_text >> 8);
-    p += top_count;
-
-    // The last eight digits; below them the leading zeros are left out,
-    // which are the lowest bytes, and 0 keeps its last digit.
-    const std::uint64_t low = eight_digits(magnitude % 100000000);
-    const std::size_t low_zeros = top != 0 ? 0 : low == 0 ? word_size - 1 : bytes_before_mark(low);
-    const std::size_t low_count = word_size - low_zeros;
-    store_word(p, (low + '0' * every_byte) >> (8 * low_zeros));
-    p[low_count] = ' ';
-    return static_cast<std::size_t>(p - at) + low_count + 1;
-}
-
-// Writes [begin, end) to the stream. The first failure is reported as it
-// happens; after it the stream is bad and the rest is dropped unreported.
-void write_text(std::ofstream& out, const char* name, const char* begin, const char* end)
-{
-    if (out && begin != end) {
+    if (out && end != block.data()) {
         errno = 0;
-        if (!out.write(begin, end - begin)) {
+        if (!out.write(block.data(), end - block.data())) {
             report_file_error(name, errno, "write error");
         }
     }
+    end = block.data();
 }
 
-// Writes each number of the batch, followed by one space, to the file of its
-// parity: the bytes of `(is_odd(n) ? oddfile : evenfile) << n << ' '` for
-// each n in turn. The lowest bit picks the text to append to, without a branch.
-void write_by_parity(const std::vector<Integer>& batch, std::ofstream& oddfile, std::ofstream& evenfile)
+// Appends the text of n and one space to the block that ends at `end`, the
+// bytes of `out << n << ' '`, and writes the block once it is full.
+inline void write_integer(IntegerText n, std::ofstream& out, const char* name, std::vector<char>& block, char*& end)
 {
-    constexpr std::size_t room = batch_size * max_integer_text;
-    const auto text = std::make_unique_for_overwrite<char[]>(2 * room);
-    char* const even_begin = text.get();
-    char* const odd_begin = text.get() + room;
-    char* ends[2] = {even_begin, odd_begin};  // by the lowest bit
-    for (const Integer n : batch) {
-        char*& end = ends[lowest_bit(n)];
-        end += put_integer(end, n);
+    std::memcpy(end, n.data(), text_window);  // a fixed width: one move, whatever the length
+    end[n.size()] = ' ';
+    end += n.size() + 1;
+    if (static_cast<std::size_t>(end - block.data()) >= write_block_size) {
+        write_block(out, name, block, end);
     }
-    write_text(evenfile, even_name, even_begin, ends[0]);
-    write_text(oddfile, odd_name, odd_begin, ends[1]);
 }
 
-// Closes the file, where buffered data meets the disk. Returns whether the
-// file holds everything it was given.
-bool close_output(std::ofstream& out, const char* name)
+// Writes what is left in the block and closes the file, where buffered data
+// meets the disk. Returns whether the file holds everything it was given.
+bool close_output(std::ofstream& out, const char* name, std::vector<char>& block, char*& end)
 {
+    write_block(out, name, block, end);
     if (!out) {
         return false;  // reported when it failed
     }
@@ -495,20 +529,24 @@ int main()
     std::ofstream evenfile = open_output(even_name);
     bool complete = infile.is_open();
 
-    std::vector<Integer> batch;
-    batch.reserve(batch_size);
-    const StopPlace stop = for_each_integer(infile, [&](Integer n) {
-        batch.push_back(n);
-        if (batch.size() == batch_size) {
-            write_by_parity(batch, oddfile, evenfile);
-            batch.clear();
-        }
+    // Everything about the two outputs is indexed by a number's lowest bit,
+    // which picks its file without a branch. Each block holds the text on its
+    // way to the file, [block.data(), end).
+    constexpr std::size_t even = 0;
+    constexpr std::size_t odd = 1;
+    std::ofstream* const files[] = {&evenfile, &oddfile};
+    const char* const names[] = {even_name, odd_name};
+    std::vector<char> blocks[] = {std::vector<char>(block_room), std::vector<char>(block_room)};
+    char* ends[] = {blocks[even].data(), blocks[odd].data()};
+
+    const StopPlace stop = for_each_integer(infile, [&](IntegerText n) {
+        const std::size_t bit = lowest_bit(n);
+        write_integer(n, *files[bit], names[bit], blocks[bit], ends[bit]);
     });
-    write_by_parity(batch, oddfile, evenfile);
     complete = report_read_end(stop) && complete;
 
     // Closed in the reverse order of opening.
-    complete = close_output(evenfile, even_name) && complete;
-    complete = close_output(oddfile, odd_name) && complete;
+    complete = close_output(evenfile, even_name, blocks[even], ends[even]) && complete;
+    complete = close_output(oddfile, odd_name, blocks[odd], ends[odd]) && complete;
     return complete ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,14 +28,39 @@ void expect_same_reading(const std::string& text)
     }
 }
 
+// The word-wise byte tests agree with the byte-wise ones, for every byte value
+// in every position of the word, whatever its neighbours.
+TEST(OddEvenReader, WordTestsMatchByteTests)
+{
+    const unsigned char neighbours[] = {0x00, ' ', '0', '9', 0x7F, 0x80, 0xFF};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (std::size_t lane = 0; lane < word_size; ++lane) {
+            for (const unsigned char neighbour : neighbours) {
+                char bytes[word_size];
+                std::memset(bytes, neighbour, word_size);
+                bytes[lane] = static_cast<char>(value);
+                const std::uint64_t word = load_word(bytes);
+                const auto lane_of = [&](std::uint64_t marks) { return ((marks >> (8 * lane)) & 0x80) != 0; };
+                const char c = bytes[lane];
+                const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+                const bool digit = c >= '0' && c <= '9';
+                ASSERT_EQ(lane_of(non_space_bytes(word)), !space) << value << " in lane " << lane;
+                ASSERT_EQ(lane_of(bytes_below(word ^ ('0' * every_byte), 10)), digit) << value;
+                ASSERT_EQ(lane_of(bytes_below(word ^ ('0' * every_byte), 1)), c == '0') << value;
+                ASSERT_EQ(lane_of(bytes_below(word ^ ('\n' * every_byte), 1)), c == '\n') << value;
+            }
+        }
+    }
+}
+
 // The reference itself, on cases whose answer is known: a check that the
 // comparison below compares the right things.
 TEST(OddEvenReader, ExtractionReferenceReadsKnownCases)
 {
-    EXPECT_EQ(read_with_extraction("1 2 3"), (Reading{{1, 2, 3}, ReadEnd::end_of_input, 0, 0}));
-    EXPECT_EQ(read_with_extraction("3 x 4"), (Reading{{3}, ReadEnd::not_an_integer, 1, 3}));
-    EXPECT_EQ(read_with_extraction("1\n\n  2147483648"), (Reading{{1}, ReadEnd::out_of_range, 3, 3}));
-    EXPECT_EQ(read_with_extraction("-5 -2147483649"), (Reading{{-5}, ReadEnd::out_of_range, 1, 4}));
+    EXPECT_EQ(read_with_extraction("1 +2 -03"), (Reading{{"1", "2", "-3"}, ReadEnd::end_of_input, 0, 0}));
+    EXPECT_EQ(read_with_extraction("3 x 4"), (Reading{{"3"}, ReadEnd::not_an_integer, 1, 3}));
+    EXPECT_EQ(read_with_extraction("1\n\n  2147483648"), (Reading{{"1"}, ReadEnd::out_of_range, 3, 3}));
+    EXPECT_EQ(read_with_extraction("-5 -2147483649"), (Reading{{"-5"}, ReadEnd::out_of_range, 1, 4}));
 }
 
 // The grammar of a number and where reading stops, from a table of inputs.
@@ -105,14 +132,14 @@ TEST(OddEvenReader, ReadErrorIsReported)
         }
     } failing;
     std::istream in(&failing);
-    std::vector<Integer> numbers;
-    const StopPlace stop = for_each_integer(in, [&](Integer n) { numbers.push_back(n); }, 4);
+    std::vector<std::string> numbers;
+    const StopPlace stop = for_each_integer(in, [&](IntegerText n) { numbers.emplace_back(n); }, 4);
     EXPECT_EQ(std::get<0>(stop), ReadEnd::read_error);
-    EXPECT_EQ(numbers, (std::vector<Integer>{1, 2}));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"}));
 }
 
-// put_integer writes what `<< n << ' '` writes, within max_integer_text bytes.
-TEST(OddEvenWriter, PutIntegerMatchesToChars)
+// format_integer writes what `<< n` writes, within text_window bytes.
+TEST(OddEvenWriter, FormatIntegerMatchesToChars)
 {
     std::vector<Integer> values = {0, -1, 2147483647, -2147483647 - 1};
     // Every digit count's edges, with both signs.
@@ -132,29 +159,23 @@ TEST(OddEvenWriter, PutIntegerMatchesToChars)
     }
     for (const Integer n : values) {
         char expected[16];
-        char* const end = std::to_chars(expected, expected + 15, n).ptr;
-        *end = ' ';
-        const std::string expected_text(expected, end + 1);
+        const std::string expected_text(expected, std::to_chars(expected, expected + 16, n).ptr);
 
-        std::string written(max_integer_text + 4, '#');
-        const std::size_t count = put_integer(written.data(), n);
-        ASSERT_EQ(written.substr(0, count), expected_text) << n;
-        ASSERT_EQ(written.substr(max_integer_text), "####") << n;  // nothing past its room
+        std::string buffer(text_window + 4, '#');
+        const IntegerText text = format_integer(buffer.data(), n);
+        ASSERT_EQ(text, expected_text) << n;
+        ASSERT_EQ(text.data(), buffer.data()) << n;
+        ASSERT_EQ(buffer.substr(text_window), "####") << n;  // nothing past its window
     }
 }
 
-// Routing by the lowest bit of the two's-complement value.
-TEST(OddEvenReader, ParityIsTheLowestBit)
+// The lowest bit of the two's-complement value, read off the text: -7 is odd,
+// 0 and -8 are even.
+TEST(OddEvenWriter, LowestBitOfTheText)
 {
-    struct Case {
-        Integer n;
-        bool odd;
-    };
-    const Case cases[] = {{0, false}, {1, true}, {-1, true}, {-7, true}, {-8, false},
-                          {2147483647, true}, {-2147483647 - 1, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.n);
-        EXPECT_EQ(is_odd(c.n), c.odd);
+    for (const Integer n : {0, 1, -1, -7, -8, 10, 2147483647, -2147483647 - 1, 123456789, -123456788}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(lowest_bit(std::to_string(n)), static_cast<std::uint32_t>(n) & 1U);
     }
 }
 

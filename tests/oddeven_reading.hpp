@@ -4,6 +4,7 @@
 #ifndef ODDEVEN_READING_HPP
 #define ODDEVEN_READING_HPP
 
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -16,9 +17,10 @@
 #include "../oddeven_split/main.cpp"
 #undef main
 
-// The numbers read, and how and where the reading ended.
+// The numbers read, as the text that `<<` writes for each, and how and where
+// the reading ended.
 struct Reading {
-    std::vector<Integer> numbers;
+    std::vector<std::string> numbers;
     ReadEnd end = ReadEnd::end_of_input;
     std::uint64_t line = 0;    // of the rejected text; 0 at the end of input
     std::uint64_t column = 0;
@@ -33,7 +35,7 @@ struct Reading {
 inline std::ostream& operator<<(std::ostream& out, const Reading& reading)
 {
     out << "numbers:";
-    for (const Integer n : reading.numbers) {
+    for (const std::string& n : reading.numbers) {
         out << ' ' << n;
     }
     const char* const ends[] = {"end_of_input", "not_an_integer", "out_of_range", "read_error"};
@@ -47,7 +49,7 @@ inline Reading read_with_program(const std::string& text, std::size_t chunk_size
     std::istringstream in(text);
     Reading reading;
     const StopPlace stop = for_each_integer(
-        in, [&](Integer n) { reading.numbers.push_back(n); }, chunk_size);
+        in, [&](IntegerText n) { reading.numbers.emplace_back(n); }, chunk_size);
     reading.end = std::get<0>(stop);
     if (reading.end != ReadEnd::end_of_input) {
         reading.line = std::get<1>(stop);
@@ -70,10 +72,10 @@ inline Reading read_with_extraction(const std::string& text)
         if (!(in >> n)) {
             break;
         }
-        reading.numbers.push_back(n);
+        reading.numbers.push_back(std::to_string(n));
     }
     auto at = static_cast<std::size_t>(before);
-    while (at < text.size() && is_space(text[at])) {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
         ++at;
     }
     if (at == text.size()) {
