@@ -139,7 +139,6 @@ constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000
 
 using IntegerText = std::string_view;
 constexpr std::size_t text_window = 16;
-constexpr std::size_t max_integer_text = 11;  // "-2147483648"
 
 // The lowest bit of the Integer: that of its last digit, since 10 is even,
 // and the digits '0' to '9' are the bytes 0x30 to 0x39.

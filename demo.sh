@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds the three programs and runs their demonstrations: array_demo prints
+# its transcript, oddeven_split splits an example input.txt in a scratch
+# folder and the two files it wrote are shown, and string_demo asks for a line
+# on the terminal.
+set -e
+root=$(cd "$(dirname "$0")" && pwd)
+cmake --preset default -S "$root" > /dev/null
+cmake --build --preset default --target array_demo oddeven_split string_demo > /dev/null
+bin=$root/build/default
+
+echo "--- array_demo"
+"$bin/array_demo"
+
+echo
+echo "--- oddeven_split, on this input.txt:"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$root/oddeven_split/example/input.txt" "$scratch/"
+cat "$scratch/input.txt"
+(cd "$scratch" && "$bin/oddeven_split")
+echo "odd.dat:  $(cat "$scratch/odd.dat")"
+echo "even.dat: $(cat "$scratch/even.dat")"
+
+echo
+echo "--- string_demo"
+"$bin/string_demo"
