@@ -4,6 +4,9 @@ The test runner passes the program through the environment:
   PROGRAM      path of the built program
   RUN_PREFIX   command line put in front of it (an emulator, valgrind), may be empty
   LINE_ENDING  "lf" or "crlf": what a written newline becomes on the target platform
+  E2E_SCOPE    "essential" runs only the tests marked @essential: those about the
+               platform (line endings, text mode, messages), for an emulator so slow
+               to start a program that the whole suite would take an hour
 """
 
 import os
@@ -18,6 +21,7 @@ PROGRAM = os.environ["PROGRAM"]
 RUN_PREFIX = shlex.split(os.environ.get("RUN_PREFIX", ""))
 LINE_ENDING = os.environ.get("LINE_ENDING", "lf")
 ON_WINDOWS = LINE_ENDING == "crlf"
+ESSENTIAL_ONLY = os.environ.get("E2E_SCOPE", "all") == "essential"
 GOLDEN = Path(__file__).resolve().parent.parent / "golden"
 
 # Wine starts slowly the first time; nothing here takes long natively.
@@ -51,18 +55,27 @@ def run(stdin: Union[bytes, BinaryIO] = b"", cwd: Optional[Path] = None,
     return Run(done.returncode, done.stdout or b"", done.stderr)
 
 
+def essential(test):
+    """Marks a test that runs also when E2E_SCOPE is "essential"."""
+    test.essential = True
+    return test
+
+
 class ProgramTest(unittest.TestCase):
     """A test case whose every test gets a fresh, empty working directory."""
 
     def setUp(self) -> None:
+        if ESSENTIAL_ONLY and not getattr(getattr(self, self._testMethodName), "essential", False):
+            self.skipTest("E2E_SCOPE is essential")
         scratch = tempfile.TemporaryDirectory(prefix="e2e-")
         self.addCleanup(scratch.cleanup)
         self.workdir = Path(scratch.name)
 
     def assertRun(self, actual: Run, status: int, stdout: Optional[bytes] = None,
                   stderr: bytes = b"") -> None:
-        """Checks the exact exit status, the whole stderr and, when given, the whole stdout."""
-        self.assertEqual(actual.stderr, stderr)
+        """Checks the exact exit status, the whole stderr (given with newline line
+        ends) and, when given, the whole stdout."""
+        self.assertEqual(actual.stderr, text_mode(stderr))
         self.assertEqual(actual.status, status)
         if stdout is not None:
             self.assertEqual(actual.stdout, stdout)

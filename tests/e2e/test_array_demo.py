@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import GOLDEN, ON_WINDOWS, ProgramTest, run, text_mode
+from harness import GOLDEN, ON_WINDOWS, ProgramTest, essential, run, text_mode
 
 TRANSCRIPT = (GOLDEN / "array_demo.txt").read_bytes()
 
@@ -15,13 +15,12 @@ class ArrayDemo(ProgramTest):
         self.assertEqual(len(TRANSCRIPT), 120)
 
     # The whole output, byte for byte, with nothing on stderr and status 0.
+    # Windows text mode turns each of the 18 newlines into CR LF: 138 bytes.
+    @essential
     def test_prints_the_transcript(self):
-        self.assertRun(run(cwd=self.workdir), 0, stdout=text_mode(TRANSCRIPT))
-
-    # Windows text mode turns each of the 18 newlines into CR LF.
-    @unittest.skipUnless(ON_WINDOWS, "CR LF line ends are a Windows text-mode matter")
-    def test_windows_transcript_is_138_bytes(self):
-        self.assertEqual(len(run(cwd=self.workdir).stdout), 138)
+        done = run(cwd=self.workdir)
+        self.assertRun(done, 0, stdout=text_mode(TRANSCRIPT))
+        self.assertEqual(len(done.stdout), 138 if ON_WINDOWS else 120)
 
     # Standard input is never read: the offset of a shared stdin file stays at 0.
     def test_never_reads_standard_input(self):
@@ -34,7 +33,7 @@ class ArrayDemo(ProgramTest):
     # A transcript that cannot be written is a failure, said in one line.
     def test_full_device_is_a_write_error(self):
         self.assertRun(run(cwd=self.workdir, stdout_path="/dev/full"), 1,
-                       stderr=text_mode(b"array_demo: write error: No space left on device\n"))
+                       stderr=b"array_demo: write error: No space left on device\n")
 
 
 if __name__ == "__main__":

@@ -4,9 +4,13 @@ and the one line on stderr, each case in a fresh working directory."""
 import os
 import unittest
 
-from harness import ON_WINDOWS, ProgramTest, run
+from harness import ON_WINDOWS, ProgramTest, essential, run
 
 ERR = b"oddeven_split: "
+
+# Windows refuses to open a directory at all; Linux opens one for reading and
+# fails at the first read, and refuses it for writing.
+DIRECTORY_ERROR = b"Permission denied" if ON_WINDOWS else b"Is a directory"
 
 # input.txt, then what odd.dat and even.dat must hold, the exit status and the
 # whole of stderr.
@@ -57,28 +61,48 @@ class OddEvenSplit(ProgramTest):
                 self.assertRun(run(cwd=self.workdir), status, stdout=b"", stderr=stderr)
                 self.assertOutputs(odd, even)
 
+    # Line ends of either kind; the column of a rejected text counts bytes from
+    # the start of its line, whatever ended the line before.
+    @essential
+    def test_crlf_input(self):
+        self.write("input.txt", b"10\r\n-21\r\n  30 y\r\n")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt:3:6: not an integer\n")
+        self.assertOutputs(b"-21 ", b"10 30 ")
+
+    # Ctrl-Z (byte 0x1A) ends text-mode input on Windows; elsewhere it is a
+    # byte where no number begins.
+    @essential
+    def test_ctrl_z(self):
+        self.write("input.txt", b"1 2\x1a3 4")
+        if ON_WINDOWS:
+            self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
+        else:
+            self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                           stderr=ERR + b"input.txt:1:4: not an integer\n")
+        self.assertOutputs(b"1 ", b"2 ")
+
     # A missing input is reported, and both outputs are still created empty.
+    @essential
     def test_missing_input(self):
         self.write("odd.dat", b"stale")
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
                        stderr=ERR + b"input.txt: No such file or directory\n")
         self.assertOutputs(b"", b"")
 
-    # Linux opens a directory and fails at the first read.
-    @unittest.skipIf(ON_WINDOWS, "Windows refuses to open a directory, with another message")
+    # A directory as input is reported, at its opening or at its first read.
     def test_directory_as_input(self):
         (self.workdir / "input.txt").mkdir()
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
-                       stderr=ERR + b"input.txt: Is a directory\n")
+                       stderr=ERR + b"input.txt: " + DIRECTORY_ERROR + b"\n")
         self.assertOutputs(b"", b"")
 
     # An output that cannot be opened loses nothing of the other one.
-    @unittest.skipIf(ON_WINDOWS, "the reason for a directory differs on Windows")
     def test_output_that_cannot_be_opened(self):
         self.write("input.txt", b"1 2 3 4")
         (self.workdir / "odd.dat").mkdir()
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
-                       stderr=ERR + b"odd.dat: Is a directory\n")
+                       stderr=ERR + b"odd.dat: " + DIRECTORY_ERROR + b"\n")
         self.assertEqual(self.read("even.dat"), b"2 4 ")
 
     # A full device fails at the write or the close; the other file is complete.

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import ON_WINDOWS, ProgramTest, run, text_mode
+from harness import ON_WINDOWS, ProgramTest, essential, run, text_mode
 
 STRING_RESULTS = b"6\nCDE\nBCDEF\nBwxyzEF\n"
 PROMPT = b"Put string: "
@@ -36,16 +36,21 @@ class StringDemo(ProgramTest):
                 self.assertRun(run(typed, cwd=self.workdir), 0,
                                stdout=text_mode(STRING_RESULTS + PROMPT + shown))
 
-    # A line typed with CR LF on Windows reads as one line break.
-    @unittest.skipUnless(ON_WINDOWS, "CR LF input is a Windows text-mode matter")
-    def test_windows_crlf_line(self):
-        self.assertRun(run(b"Hello\r\n", cwd=self.workdir), 0,
-                       stdout=text_mode(STRING_RESULTS + PROMPT + b"Hello\nHeill\n"))
+    # In Windows text mode a typed CR LF is one line break; elsewhere the CR
+    # is a byte of the line like any other.
+    @essential
+    def test_crlf_line(self):
+        cases = [(b"Hello\r\n", b"Hello\nHeill\n" if ON_WINDOWS else b"Hello\r\nHeill\r\n"),
+                 (b"Hi\r\n", b"Hi\nHiill\n" if ON_WINDOWS else b"Hi\r\nHiill\n")]
+        for typed, shown in cases:
+            with self.subTest(typed=typed):
+                self.assertRun(run(typed, cwd=self.workdir), 0,
+                               stdout=text_mode(STRING_RESULTS + PROMPT + shown))
 
     # Output that cannot be written is a failure, said in one line.
     def test_full_device_is_a_write_error(self):
         self.assertRun(run(b"Hello\n", cwd=self.workdir, stdout_path="/dev/full"), 1,
-                       stderr=text_mode(b"string_demo: write error: No space left on device\n"))
+                       stderr=b"string_demo: write error: No space left on device\n")
 
 
 if __name__ == "__main__":
