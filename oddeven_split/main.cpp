@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +61,6 @@ inline std::uint64_t load_word(const char* p)
         }
     }
     return word;
-}
-
-inline void store_word(char* p, std::uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &word, word_size);
-    } else {
-        for (std::size_t i = 0; i < word_size; ++i, word >>= 8) {
-            p[i] = static_cast<char>(word & 0xFF);
-        }
-    }
 }
 
 // High bit set in each byte less than `limit` (at most 128).
@@ -147,44 +137,10 @@ inline std::size_t lowest_bit(IntegerText n)
     return static_cast<unsigned char>(n.back()) & 1U;
 }
 
-// The eight decimal digits of v (below 100000000) as the bytes of a word,
-// leading zeros included, the first byte the most significant: two groups of
-// four digits, each split into two pairs, each pair into two digits, all
-// groups at once in the lanes of the word.
-inline std::uint64_t eight_digits(std::uint32_t v)
-{
-    std::uint64_t x = (v / 10000) | (std::uint64_t{v % 10000} << 32);
-    std::uint64_t high = ((x * 5243) >> 19) & 0x0000007F0000007F;  // x / 100 for x < 10000
-    x = high | ((x - high * 100) << 16);
-    high = ((x * 103) >> 10) & 0x000F000F000F000F;                  // x / 10 for x < 100
-    return (high | ((x - high * 10) << 8)) + '0' * every_byte;
-}
-
-// Writes the text of n at `at`, which has room for text_window bytes, and
-// returns it. Equivalent to std::to_chars, as the unit test shows on the edges
-// of every digit count and on random values.
+// Writes the text of n at `at`, which has room for text_window bytes, and returns it.
 inline IntegerText format_integer(char* at, Integer n)
 {
-    const bool negative = n < 0;
-    const std::uint32_t magnitude =
-        negative ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    char* p = at;
-    if (negative) {
-        *p++ = '-';
-    }
-    const std::uint32_t top = magnitude / 100000000;  // the ninth and tenth digits from the right
-    if (top >= 10) {
-        *p++ = static_cast<char>('0' + top / 10);
-    }
-    if (top != 0) {
-        *p++ = static_cast<char>('0' + top % 10);
-    }
-    // The last eight digits, without their leading zeros when they lead the
-    // whole number (those are the lowest bytes); 0 keeps its last digit.
-    const std::uint64_t low = eight_digits(magnitude % 100000000);
-    const std::size_t zeros = top != 0 ? 0 : std::min(zero_digit_count(low ^ ('0' * every_byte)), word_size - 1);
-    store_word(p, low >> (8 * zeros));
-    return IntegerText(at, static_cast<std::size_t>(p - at) + word_size - zeros);
+    return IntegerText(at, static_cast<std::size_t>(std::to_chars(at, at + text_window, n).ptr - at));
 }
 
 // ---------------------------------------------------------------------------

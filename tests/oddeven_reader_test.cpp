@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -136,37 +135,6 @@ TEST(OddEvenReader, ReadErrorIsReported)
     const StopPlace stop = for_each_integer(in, [&](IntegerText n) { numbers.emplace_back(n); }, 4);
     EXPECT_EQ(std::get<0>(stop), ReadEnd::read_error);
     EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"}));
-}
-
-// format_integer writes what `<< n` writes, within text_window bytes.
-TEST(OddEvenWriter, FormatIntegerMatchesToChars)
-{
-    std::vector<Integer> values = {0, -1, 2147483647, -2147483647 - 1};
-    // Every digit count's edges, with both signs.
-    for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
-        for (const std::int64_t v : {power - 1, power, power + 1, 2 * power, 9 * power + 9}) {
-            if (v <= 2147483647) {
-                values.push_back(static_cast<Integer>(v));
-                values.push_back(static_cast<Integer>(-v));
-            }
-        }
-    }
-    std::mt19937 random(7);
-    for (int i = 0; i < 100000; ++i) {
-        const auto v = static_cast<Integer>(random());
-        values.push_back(v);
-        values.push_back(v >> (i % 32));  // shorter ones as well
-    }
-    for (const Integer n : values) {
-        char expected[16];
-        const std::string expected_text(expected, std::to_chars(expected, expected + 16, n).ptr);
-
-        std::string buffer(text_window + 4, '#');
-        const IntegerText text = format_integer(buffer.data(), n);
-        ASSERT_EQ(text, expected_text) << n;
-        ASSERT_EQ(text.data(), buffer.data()) << n;
-        ASSERT_EQ(buffer.substr(text_window), "####") << n;  // nothing past its window
-    }
 }
 
 // The lowest bit of the two's-complement value, read off the text: -7 is odd,
