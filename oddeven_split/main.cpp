@@ -387,28 +387,19 @@ void report_file_error(const char* name, int error, const char* fallback)
               << std::endl;
 }
 
-// Opens the input; a failure is reported at once and leaves the stream failed,
-// so that reading from it finds nothing.
-std::ifstream open_input(const char* name)
+// Opens a file stream on `name`: the input for reading, an output created or
+// emptied for writing. A failure is reported at once and leaves the stream
+// failed, so that reading from it finds nothing and what is written to it is
+// dropped.
+template <typename FileStream>
+FileStream open_file(const char* name)
 {
     errno = 0;
-    std::ifstream in(name);
-    if (!in.is_open()) {
-        report_file_error(name, errno, "cannot open for reading");
+    FileStream file(name);
+    if (!file.is_open()) {
+        report_file_error(name, errno, "cannot open");
     }
-    return in;
-}
-
-// Creates or empties an output; a failure is reported at once and leaves the
-// stream failed, so that everything written to it is dropped.
-std::ofstream open_output(const char* name)
-{
-    errno = 0;
-    std::ofstream out(name);
-    if (!out.is_open()) {
-        report_file_error(name, errno, "cannot open for writing");
-    }
-    return out;
+    return file;
 }
 
 // Room for a block and for the fixed-size copy that may end it.
@@ -479,9 +470,9 @@ bool report_read_end(const StopPlace& stop)
 
 int main()
 {
-    std::ifstream infile = open_input(input_name);
-    std::ofstream oddfile = open_output(odd_name);
-    std::ofstream evenfile = open_output(even_name);
+    auto infile = open_file<std::ifstream>(input_name);
+    auto oddfile = open_file<std::ofstream>(odd_name);
+    auto evenfile = open_file<std::ofstream>(even_name);
     bool complete = infile.is_open();
 
     // Everything about the two outputs is indexed by a number's lowest bit,
