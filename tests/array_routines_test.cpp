@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #define main array_demo_main
 #include "../array_demo/main.cpp"
@@ -140,5 +148,30 @@ TEST(BubbleSort, ShortRunsAreLeftAloneAndSilent)
         EXPECT_EQ(run[1], 1);
     }
 }
+
+#if defined(__unix__)
+// Equal neighbours are never exchanged, which is what keeps equal values in
+// their order; equal integers cannot show it in the result, but a write can be
+// caught. A run already in order, equal values included, must sort without a
+// single write: in read-only memory any exchange ends the process.
+TEST(BubbleSortDeathTest, InOrderRunWithEqualValuesIsNeverWritten)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* const memory = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* const run = static_cast<Integer*>(memory);
+    const Integer in_order[] = {-3, 2, 2, 2, 7, 7};
+    std::copy(std::begin(in_order), std::end(in_order), run);
+    ASSERT_EQ(mprotect(memory, page, PROT_READ), 0);
+
+    EXPECT_EXIT(
+        {
+            bubble_sort(run, 6);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    munmap(memory, page);
+}
+#endif
 
 }  // namespace
