@@ -7,6 +7,7 @@ The test runner passes the program through the environment:
   E2E_SCOPE    "essential" runs only the tests marked @essential: those about the
                platform (line endings, text mode, messages), for an emulator so slow
                to start a program that the whole suite would take an hour
+  E2E_RUN_TIMEOUT  seconds one run of the program may take (default 120)
 """
 
 import os
@@ -24,8 +25,8 @@ ON_WINDOWS = LINE_ENDING == "crlf"
 ESSENTIAL_ONLY = os.environ.get("E2E_SCOPE", "all") == "essential"
 GOLDEN = Path(__file__).resolve().parent.parent / "golden"
 
-# Wine starts slowly the first time; nothing here takes long natively.
-TIMEOUT_SECONDS = 120
+# Nothing here takes long natively; wine, above all emulated, takes minutes.
+TIMEOUT_SECONDS = float(os.environ.get("E2E_RUN_TIMEOUT", "120"))
 
 
 class Run(NamedTuple):
