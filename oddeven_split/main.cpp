@@ -290,6 +290,11 @@ StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size =
     Phase phase = Phase::between_numbers;
     bool negative = false;
     std::uint64_t magnitude = 0;
+    // Where the rejected number that began at number_offset stands; line and
+    // line_offset must have been counted up to it.
+    const auto stop_at_number = [&](ReadEnd why) {
+        return StopPlace{why, line, number_offset - line_offset + 1};
+    };
     // Hands on the number just read, unless it is 2147483648 without a minus.
     const auto finish_number = [&] {
         if (!negative && magnitude == largest_magnitude) {
@@ -309,7 +314,7 @@ StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size =
         // between it and p, where the reading got to.
         const auto stop = [&](ReadEnd why) {
             count_lines(p);
-            return StopPlace{why, line, number_offset - line_offset + 1};
+            return stop_at_number(why);
         };
         for (;;) {
             if (phase == Phase::between_numbers) {
@@ -360,17 +365,14 @@ StopPlace for_each_integer(std::istream& in, Take take, std::size_t chunk_size =
     if (in.bad()) {
         return StopPlace{ReadEnd::read_error, line, 0};
     }
-    const auto stop_at_end = [&](ReadEnd why) {
-        return StopPlace{why, line, number_offset - line_offset + 1};
-    };
     switch (phase) {
     case Phase::between_numbers:
         break;
     case Phase::needs_digit:
-        return stop_at_end(ReadEnd::not_an_integer);
+        return stop_at_number(ReadEnd::not_an_integer);
     case Phase::in_digits:
         if (!finish_number()) {
-            return stop_at_end(ReadEnd::out_of_range);
+            return stop_at_number(ReadEnd::out_of_range);
         }
         break;
     }
