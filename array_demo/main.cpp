@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <iterator>
+
+#include "../common/command_line.hpp"
 
 using Integer = std::int32_t;
 
@@ -52,25 +53,22 @@ void bubble_sort(Integer* array, Integer n)
     }
 }
 
-// Flushes standard output and tells whether everything written to it arrived.
-// Each line break already flushed it, so a failed write has left std::cout bad
-// and errno holding the reason.
-int exit_status_after_output(const char* program)
-{
-    if (std::cout.flush()) {
-        return EXIT_SUCCESS;
-    }
-    const int reason = errno;
-    std::cerr << program << ": write error";
-    if (reason != 0) {
-        std::cerr << ": " << std::strerror(reason);
-    }
-    std::cerr << std::endl;
-    return EXIT_FAILURE;
-}
+constexpr const char* program_name = "array_demo";
 
-int main()
+constexpr const char* usage =
+    "Usage: array_demo\n"
+    "Prints the sizes of three fixed arrays of integers, prints two of them,\n"
+    "searches both for 0 and bubble-sorts the third, printing it after every pass:\n"
+    "the same 18 lines on every run. Reads no input and touches no file.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when standard output cannot be written, as said\n"
+    "on standard error; 2 for an unexpected argument.\n";
+
+int main(int argc, char** argv)
 {
+    if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
+        return *status;
+    }
     errno = 0;  // a write error found at the end reports this errno, not a stale one
 
     Integer a[] = {1, 2, 3, 4, 5};
@@ -97,5 +95,5 @@ int main()
     std::cout << "Bubble Sort:" << std::endl;
     bubble_sort(d, 4);
 
-    return exit_status_after_output("array_demo");
+    return exit_status_after_output(program_name);
 }

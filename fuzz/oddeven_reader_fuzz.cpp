@@ -2,8 +2,9 @@
 // arbitrary bytes. Any difference in the numbers read, in their text, or in
 // how and where the reading stops is a crash.
 //
-// The first byte picks the chunk size, so that chunk borders fall everywhere;
-// the rest is the input.
+// The first byte picks the chunk size, so that chunk borders fall everywhere,
+// and whether a read fails part-way: from 128 on, the second byte says after
+// how many bytes of the input. The rest is the input.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +16,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) {
+    if (size == 0 || (data[0] >= 128 && size < 2)) {
         return 0;
     }
-    const std::size_t chunk_size = data[0] < 64 ? std::size_t{data[0]} + 1 : read_chunk_size;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const unsigned choice = data[0] & 127U;
+    const std::size_t chunk_size = choice < 64 ? std::size_t{choice} + 1 : read_chunk_size;
+    const bool read_fails = data[0] >= 128;
+    const std::size_t header = read_fails ? 2 : 1;
+    const std::string text(reinterpret_cast<const char*>(data + header), size - header);
+    const std::size_t readable = read_fails ? data[1] % (text.size() + 1) : never;
 
-    const Reading expected = read_with_extraction(text);
-    const Reading actual = read_with_program(text, chunk_size);
+    const Reading expected = read_with_extraction(text, readable);
+    const Reading actual = read_with_program(text, chunk_size, readable);
     if (!(actual == expected)) {
-        std::cerr << "chunk size " << chunk_size << "\nexpected " << expected << "\nactual   " << actual
-                  << std::endl;
+        std::cerr << "chunk size " << chunk_size << ", readable " << readable << "\nexpected " << expected
+                  << "\nactual   " << actual << std::endl;
         std::abort();
     }
     return 0;

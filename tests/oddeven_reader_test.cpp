@@ -112,29 +112,31 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
     }
 }
 
-// A read that fails with an I/O error ends the reading as read_error; the
-// numbers of the chunks read before it have been handed on.
-TEST(OddEvenReader, ReadErrorIsReported)
+// A read error part-way through: every number that the bytes before it hold
+// whole is handed on, as `>>` reads them before its stream turns bad, and a
+// number that the error cuts off (even right after its last digit) is
+// dropped. The error falls at every byte of each input, with chunk borders
+// everywhere.
+TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 {
-    // A stream buffer that serves "1 2 " once and then fails as a disk would.
-    struct FailingBuf : std::streambuf {
-        std::string data = "1 2 ";
-        bool served = false;
-        int_type underflow() override
-        {
-            if (served) {
-                throw std::ios_base::failure("device error");
+    const std::string cases[] = {
+        "1 2 3", "12 -34\n+56 7", "2147483647 -2147483648 8", "1 x 2", "- 5", "00000000000000000000001 2",
+    };
+    for (const std::string& text : cases) {
+        for (std::size_t readable = 0; readable <= text.size(); ++readable) {
+            SCOPED_TRACE("input \"" + text + "\", read error after " + std::to_string(readable) + " bytes");
+            const Reading expected = read_with_extraction(text, readable);
+            for (const std::size_t chunk_size : chunk_sizes) {
+                SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
+                EXPECT_EQ(read_with_program(text, chunk_size, readable), expected);
             }
-            served = true;
-            setg(data.data(), data.data(), data.data() + data.size());
-            return traits_type::to_int_type(data[0]);
         }
-    } failing;
-    std::istream in(&failing);
-    std::vector<std::string> numbers;
-    const StopPlace stop = for_each_integer(in, [&](IntegerText n) { numbers.emplace_back(n); }, 4);
-    EXPECT_EQ(std::get<0>(stop), ReadEnd::read_error);
-    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"}));
+    }
+    // The reference itself, on cases whose answer is known.
+    EXPECT_EQ(read_with_extraction("12 34", 4), (Reading{{"12"}, ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("12 34", 5), (Reading{{"12"}, ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("12 34 ", 6), (Reading{{"12", "34"}, ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("1 x 2", 3), (Reading{{"1"}, ReadEnd::not_an_integer, 1, 3}));
 }
 
 // The lowest bit of the two's-complement value, read off the text: -7 is odd,

@@ -1,28 +1,30 @@
 // Shared by the differential test and the fuzz target: reads the same bytes
 // with oddeven_split's reader and with `>>` stream extraction, so that the two
-// readings can be compared.
+// readings can be compared, also when a read fails part-way through.
 #ifndef ODDEVEN_READING_HPP
 #define ODDEVEN_READING_HPP
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <istream>
 #include <limits>
 #include <ostream>
-#include <sstream>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
-#define main oddeven_split_main
-#include "../oddeven_split/main.cpp"
-#undef main
+#include "../oddeven_split/integer_reader.hpp"
 
 // The numbers read, as the text that `<<` writes for each, and how and where
 // the reading ended.
 struct Reading {
     std::vector<std::string> numbers;
     ReadEnd end = ReadEnd::end_of_input;
-    std::uint64_t line = 0;    // of the rejected text; 0 at the end of input
+    std::uint64_t line = 0;    // of the rejected text; 0 for the end of input and a read error
     std::uint64_t column = 0;
 
     bool operator==(const Reading& other) const
@@ -43,27 +45,91 @@ inline std::ostream& operator<<(std::ostream& out, const Reading& reading)
                << reading.column;
 }
 
-// The program's reader, reading `text` in chunks of `chunk_size` bytes.
-inline Reading read_with_program(const std::string& text, std::size_t chunk_size)
-{
-    std::istringstream in(text);
-    Reading reading;
-    const StopPlace stop = for_each_integer(
-        in, [&](IntegerText n) { reading.numbers.emplace_back(n); }, chunk_size);
-    reading.end = std::get<0>(stop);
-    if (reading.end != ReadEnd::end_of_input) {
-        reading.line = std::get<1>(stop);
-        reading.column = std::get<2>(stop);
+// Where no read fails.
+constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
+
+// A byte source for the program's reader: serves `text` in pieces of at most
+// `piece` bytes, and fails as a disk would once `readable` bytes have been
+// served, or ends there when that is the whole text.
+class TextSource {
+public:
+    TextSource(std::string_view text, std::size_t piece, std::size_t readable = never)
+        : text_(text.substr(0, readable)), piece_(piece), fails_(readable != never)
+    {
     }
+
+    std::size_t read(char* into, std::size_t capacity)
+    {
+        const std::size_t size = std::min({capacity, piece_, text_.size() - served_});
+        text_.copy(into, size, served_);
+        served_ += size;
+        failed_ = size == 0 && fails_;
+        return size;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    std::string_view text_;
+    std::size_t piece_;
+    std::size_t served_ = 0;
+    bool fails_;
+    bool failed_ = false;
+};
+
+// The program's reader, reading `text` in chunks of `chunk_size` bytes, with
+// a read error after `readable` bytes.
+inline Reading read_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
+{
+    TextSource source(text, chunk_size, readable);
+    std::vector<char> buffer(reader_buffer_size(chunk_size));
+    Reading reading;
+    const ReadStop stop =
+        for_each_integer(source, std::span<char>(buffer), [&](IntegerText n) { reading.numbers.emplace_back(n); });
+    reading.end = stop.end;
+    reading.line = stop.line;
+    reading.column = stop.column;
     return reading;
 }
 
+// A stream buffer over `text` that serves its first `readable` bytes and then
+// throws from underflow, as a file stream's buffer does on a read error; at
+// the end of the text it ends as usual. It tells its position, which is where
+// the next extraction begins.
+class TextBuffer : public std::streambuf {
+public:
+    TextBuffer(std::string& text, std::size_t readable) : fails_(readable != never)
+    {
+        char* const begin = text.data();
+        setg(begin, begin, begin + (fails_ ? readable : text.size()));
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (fails_) {
+            throw std::runtime_error("read error");
+        }
+        return traits_type::eof();
+    }
+
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override
+    {
+        return pos_type(gptr() - eback());
+    }
+
+private:
+    bool fails_;
+};
+
 // The textbook reading: `while (in >> n)`. Where it stopped is the first
 // non-whitespace byte after the last number read; a failed extraction sets n
-// to 0 for text that is no number and to a limit for one out of range.
-inline Reading read_with_extraction(const std::string& text)
+// to 0 for text that is no number and to a limit for one out of range, and a
+// read error turns the stream bad.
+inline Reading read_with_extraction(std::string text, std::size_t readable = never)
 {
-    std::istringstream in(text);
+    TextBuffer buffer(text, readable);
+    std::istream in(&buffer);
     Reading reading;
     Integer n = 0;
     std::streamoff before = 0;
@@ -73,6 +139,10 @@ inline Reading read_with_extraction(const std::string& text)
             break;
         }
         reading.numbers.push_back(std::to_string(n));
+    }
+    if (in.bad()) {
+        reading.end = ReadEnd::read_error;
+        return reading;
     }
     auto at = static_cast<std::size_t>(before);
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {

@@ -1,0 +1,68 @@
+// What the three programs share about the command line and standard output.
+// None of them takes arguments for its work: with none it runs; --help and
+// --version answer and end it; anything else is a usage error. Whatever the
+// argument, nothing else happens: no file is touched and no input read.
+#ifndef COMMON_COMMAND_LINE_HPP
+#define COMMON_COMMAND_LINE_HPP
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#ifndef PROGRAM_VERSION
+#error "PROGRAM_VERSION must be defined by the build: the project's version"
+#endif
+
+// The exit status of a command line that the program does not understand.
+constexpr int exit_usage_error = 2;
+
+// Tells standard output's fate: flushes it and returns EXIT_SUCCESS when
+// everything written to it arrived, or says so in one line on standard error
+// and returns EXIT_FAILURE. Each line break already flushed it, so a failed
+// write has left std::cout bad and errno holding the reason; errno must be
+// 0 before the first write, or hold the reason of a failed one.
+inline int exit_status_after_output(const char* program)
+{
+    if (std::cout.flush()) {
+        return EXIT_SUCCESS;
+    }
+    const int reason = errno;
+    std::cerr << program << ": write error";
+    if (reason != 0) {
+        std::cerr << ": " << std::strerror(reason);
+    }
+    std::cerr << std::endl;
+    return EXIT_FAILURE;
+}
+
+// Answers the program's arguments, if it has any. Returns the exit status
+// when the program must end here, or nothing when it has no arguments and
+// runs. `usage` is the text of --help, which ends in a line break.
+inline std::optional<int> answer_arguments(int argc, char** argv, const char* program, const char* usage)
+{
+    if (argc <= 1) {
+        return std::nullopt;
+    }
+    const std::string_view argument = argv[1];
+    if (argc == 2 && (argument == "--help" || argument == "--version")) {
+        errno = 0;
+        if (argument == "--help") {
+            std::cout << usage << std::flush;
+        } else {
+            std::cout << program << ' ' << PROGRAM_VERSION << std::endl;
+        }
+        return exit_status_after_output(program);
+    }
+    // The first argument that is not understood; with --help or --version
+    // among others, the one after them.
+    const std::string_view unexpected =
+        (argument == "--help" || argument == "--version") ? std::string_view(argv[2]) : argument;
+    std::cerr << program << ": unexpected argument '" << unexpected << "'\n"
+              << "Try '" << program << " --help'." << std::endl;
+    return exit_usage_error;
+}
+
+#endif

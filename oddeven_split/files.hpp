@@ -1,0 +1,236 @@
+// The files of oddeven_split, opened, read, written and closed straight
+// through the system's descriptors. Every failure is kept with its reason
+// (errno), nothing is buffered behind the program's back, and nothing here
+// allocates memory.
+//
+// A read hands back what the system delivered: a read that fails after
+// others delivered bytes loses none of them, where one large
+// std::istream::read throws them away with the failure. And where a file
+// stream may report a read error as the end of the file, a read here tells
+// the two apart.
+#ifndef ODDEVEN_SPLIT_FILES_HPP
+#define ODDEVEN_SPLIT_FILES_HPP
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+constexpr const char* program_name = "oddeven_split";
+
+// One line on standard error about a file: "oddeven_split: odd.dat: reason".
+inline void report_file_error(const char* name, int error)
+{
+    std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
+}
+
+namespace system_io {
+
+// The largest count handed to one read or write call: Windows takes an
+// unsigned int, and a read this size is already far past the point where
+// larger ones stop paying.
+constexpr std::size_t largest_transfer = 1U << 30;
+
+#if defined(_WIN32)
+// Text mode, as for a file stream: CR LF reads as one line feed, and Ctrl-Z
+// ends the input.
+inline int open_for_reading(const char* name)
+{
+    return ::_open(name, _O_RDONLY | _O_TEXT);
+}
+inline int open_for_writing(const char* name)
+{
+    return ::_open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+}
+inline long read(int fd, char* into, std::size_t size)
+{
+    return ::_read(fd, into, static_cast<unsigned>(size));
+}
+inline long write(int fd, const char* data, std::size_t size)
+{
+    return ::_write(fd, data, static_cast<unsigned>(size));
+}
+inline int close(int fd)
+{
+    return ::_close(fd);
+}
+#else
+constexpr mode_t new_file_mode = 0666;  // read and write for all, as narrowed by the umask
+
+inline int open_for_reading(const char* name)
+{
+    return ::open(name, O_RDONLY | O_CLOEXEC);
+}
+inline int open_for_writing(const char* name)
+{
+    return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode);
+}
+inline long read(int fd, char* into, std::size_t size)
+{
+    return ::read(fd, into, size);
+}
+inline long write(int fd, const char* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+inline int close(int fd)
+{
+    return ::close(fd);
+}
+#endif
+
+}  // namespace system_io
+
+// The input file, read in the chunks that the reader asks for.
+class InputFile {
+public:
+    // Opens `name` for reading; a failure is reported at once, and the file
+    // then reads as failed.
+    explicit InputFile(const char* name) : name_(name), fd_(system_io::open_for_reading(name))
+    {
+        if (fd_ < 0) {
+            fail(errno);
+        }
+    }
+    ~InputFile()
+    {
+        if (fd_ >= 0) {
+            system_io::close(fd_);
+        }
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Stores up to `capacity` bytes at `into` and returns how many: 0 at the
+    // end of the input, and from a read error on, which is reported once.
+    std::size_t read(char* into, std::size_t capacity)
+    {
+        if (error_ != 0) {
+            return 0;
+        }
+        for (;;) {
+            const long got = system_io::read(fd_, into, capacity < system_io::largest_transfer ? capacity
+                                                                                         : system_io::largest_transfer);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                fail(errno);
+                return 0;
+            }
+        }
+    }
+
+    // Whether the file could not be opened or read.
+    bool failed() const { return error_ != 0; }
+
+private:
+    void fail(int error)
+    {
+        error_ = error;
+        report_file_error(name_, error);
+    }
+
+    const char* name_;
+    int fd_;
+    int error_ = 0;
+};
+
+// An output file, created or emptied when it is opened. The first failure is
+// reported as it happens; after it everything written is dropped.
+class OutputFile {
+public:
+    explicit OutputFile(const char* name) : name_(name), fd_(system_io::open_for_writing(name))
+    {
+        if (fd_ < 0) {
+            fail(errno);
+        }
+    }
+    ~OutputFile() { close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all `size` bytes, in as many calls as the system needs.
+    void write(const char* data, std::size_t size)
+    {
+        while (size != 0 && error_ == 0) {
+            const std::size_t part = size < system_io::largest_transfer ? size : system_io::largest_transfer;
+            const long written = system_io::write(fd_, data, part);
+            if (written > 0) {
+                data += written;
+                size -= static_cast<std::size_t>(written);
+            } else if (written == 0) {
+                fail(ENOSPC);  // a regular file that takes nothing has no room left
+            } else if (errno != EINTR) {
+                fail(errno);
+            }
+        }
+    }
+
+    // Closes the file, where a file system may report a failure of its own;
+    // returns whether the file holds everything it was given.
+    bool close()
+    {
+        if (fd_ >= 0) {
+            const int fd = fd_;
+            fd_ = -1;
+            if (system_io::close(fd) != 0 && error_ == 0) {
+                fail(errno);
+            }
+        }
+        return error_ == 0;
+    }
+
+private:
+    void fail(int error)
+    {
+        error_ = error;
+        report_file_error(name_, error);
+    }
+
+    const char* name_;
+    int fd_;
+    int error_ = 0;
+};
+
+// Makes sure that the standard input, output and error descriptors are open,
+// on the null device where they were closed, so that no file the program
+// opens can take one of their numbers and receive what is meant for the
+// console. Returns false when one could not be opened.
+inline bool standard_descriptors_open()
+{
+#if defined(_WIN32)
+    return true;  // Windows gives files descriptors of their own
+#else
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number is fd itself: the lower ones are open.
+            if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+                return false;
+            }
+        }
+    }
+    return true;
+#endif
+}
+
+// Whether `a` and `b` name one file that exists (through a link, say).
+inline bool same_file(const char* a, const char* b)
+{
+    std::error_code error;  // a name that does not exist is no other file's
+    return std::filesystem::equivalent(a, b, error);
+}
+
+#endif
