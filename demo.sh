@@ -2,12 +2,12 @@
 # Builds the three programs and runs their demonstrations: array_demo prints
 # its transcript, oddeven_split splits an example input.txt in a scratch
 # folder and the two files it wrote are shown, and string_demo asks for a line
-# on the terminal.
+# on the terminal. Builds the programs alone (the `demo` preset, without the
+# tests, so GoogleTest is not needed), and works from any directory.
 set -e
 root=$(cd "$(dirname "$0")" && pwd)
-cmake --preset default -S "$root" > /dev/null
-cmake --build --preset default --target array_demo oddeven_split string_demo > /dev/null
-bin=$root/build/default
+(cd "$root" && cmake --preset demo > /dev/null && cmake --build --preset demo > /dev/null)
+bin=$root/build/demo
 
 echo "--- array_demo"
 "$bin/array_demo"
