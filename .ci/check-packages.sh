@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the three packages (the package-linux and package-windows-x86
+# workflows) and tries each as a user would: unpacks it in a scratch folder and
+# runs the programs from there. The .deb and the .tar.gz: array_demo against
+# the golden transcript, oddeven_split on the example input.txt, string_demo
+# with a typed line. The .zip: its three programs are PE32 console programs,
+# and array_demo.exe under wine writes the transcript with CR LF line breaks.
+#
+# Wine runs in the windows-x86 build's prefix, with whatever environment the
+# caller gives it (.ci/run passes QEMU_RESERVED_VA where wine runs under qemu).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+fail() { echo "check-packages: $*" >&2; exit 1; }
+
+rm -rf build/packages
+cmake --workflow --preset package-linux
+cmake --workflow --preset package-windows-x86
+
+# Exactly one file per pattern, or the check is about the wrong package.
+one_package() {
+  local matches=(build/packages/$1)
+  [ ${#matches[@]} -eq 1 ] && [ -f "${matches[0]}" ] || fail "expected one package build/packages/$1, found: ${matches[*]}"
+  echo "$root/${matches[0]}"
+}
+deb=$(one_package 'array-string-demos_*_amd64.deb')
+tgz=$(one_package 'array_string_demos-*-linux-x86_64.tar.gz')
+zip=$(one_package 'array_string_demos-*-windows-x86.zip')
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# run_checked NAME EXPECTED_STATUS COMMAND...: runs in the current directory,
+# stdout to $scratch/out; a different status or any stderr fails.
+run_checked() {
+  local name=$1 expected=$2 status=0
+  shift 2
+  "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
+  [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected ($(head -c 200 "$scratch/err"))"
+  [ ! -s "$scratch/err" ] || fail "$name: wrote to stderr: $(head -c 200 "$scratch/err")"
+}
+
+# check_programs LABEL BIN_DIR DOC_DIR: the three programs of one unpacked
+# package, and its README and LICENSE.
+check_programs() {
+  local label=$1 bin=$2 doc=$3
+  for file in README.md LICENSE; do
+    cmp -s "$doc/$file" "$root/$file" || fail "$label: $doc/$file is missing or differs from $file"
+  done
+
+  run_checked "$label: array_demo" 0 "$bin/array_demo"
+  cmp -s "$scratch/out" tests/golden/array_demo.txt || fail "$label: array_demo's output differs from tests/golden/array_demo.txt"
+
+  local work=$scratch/$label.oddeven
+  mkdir "$work"
+  cp oddeven_split/example/input.txt "$work/"
+  (cd "$work" && run_checked "$label: oddeven_split" 0 "$bin/oddeven_split")
+  # Expected files from awk: every number as `<<` writes it (no plus sign, no
+  # leading zeros), then one space, by the parity of its last digit. Worked on
+  # the text, since mawk's number formatting clips -2147483648.
+  awk -v odd="$scratch/odd.expected" -v even="$scratch/even.expected" '{
+    for (i = 1; i <= NF; i++) {
+      digits = $i; sign = ""
+      if (digits ~ /^[-+]/) { if (digits ~ /^-/) sign = "-"; digits = substr(digits, 2) }
+      sub(/^0+/, "", digits)
+      if (digits == "") { digits = "0"; sign = "" }
+      printf "%s%s ", sign, digits > (substr(digits, length(digits)) % 2 ? odd : even)
+    }
+  }' "$work/input.txt"
+  for file in odd even; do
+    touch "$scratch/$file.expected"
+    cmp -s "$work/$file.dat" "$scratch/$file.expected" \
+      || fail "$label: oddeven_split's $file.dat differs from what awk expects"
+    rm "$scratch/$file.expected"
+  done
+
+  printf 'Hello\n' | run_checked "$label: string_demo" 0 "$bin/string_demo"
+  cmp -s "$scratch/out" <(printf '6\nCDE\nBCDEF\nBwxyzEF\nPut string: Hello\nHeill\n') \
+    || fail "$label: string_demo's output for the typed line Hello is not as expected"
+  echo "$label: the three programs, README.md and LICENSE are right"
+}
+
+mkdir "$scratch/deb-root"
+dpkg-deb -x "$deb" "$scratch/deb-root"
+for field in Package Version Maintainer Description Depends; do
+  [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail ".deb: no $field field"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail ".deb: Depends does not name libstdc++6"
+check_programs deb "$scratch/deb-root/usr/bin" "$scratch/deb-root/usr/share/doc/array_string_demos"
+
+mkdir "$scratch/tgz"
+tar -xzf "$tgz" -C "$scratch/tgz"
+top=$scratch/tgz/$(basename "$tgz" .tar.gz)
+check_programs tar.gz "$top/bin" "$top/share/doc/array_string_demos"
+
+mkdir "$scratch/zip"
+unzip -q "$zip" -d "$scratch/zip"
+top=$scratch/zip/$(basename "$zip" .zip)
+for file in README.md LICENSE; do
+  cmp -s "$top/$file" "$file" || fail "zip: $file is missing or differs"
+done
+for program in array_demo oddeven_split string_demo; do
+  [[ $(file -b "$top/bin/$program.exe") == "PE32 executable (console) Intel 80386"* ]] \
+    || fail "zip: bin/$program.exe is not a 32-bit Windows console program"
+done
+# Windows text mode: the transcript with every line break CR LF, 138 bytes.
+sed 's/$/\r/' tests/golden/array_demo.txt > "$scratch/array_demo.crlf"
+[ "$(wc -c < "$scratch/array_demo.crlf")" -eq 138 ] || fail "the CR LF transcript is not 138 bytes"
+status=0
+(cd "$scratch/zip" && WINEPREFIX="$root/build/windows-x86/wineprefix" WINEDEBUG=-all \
+  timeout 900 wine "$top/bin/array_demo.exe" > "$scratch/out" 2> "$scratch/err") || status=$?
+[ "$status" -eq 0 ] || fail "zip: array_demo.exe under wine: exit status $status ($(head -c 200 "$scratch/err"))"
+cmp -s "$scratch/out" "$scratch/array_demo.crlf" \
+  || fail "zip: array_demo.exe's output under wine differs from the transcript with CR LF line breaks"
+echo "zip: three PE32 console programs, README.md and LICENSE; array_demo.exe writes the CR LF transcript under wine"
