@@ -14,7 +14,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <span>
 
 #include "../common/command_line.hpp"
@@ -79,9 +78,12 @@ int main(int argc, char** argv)
         report_file_error("/dev/null", errno);
         return EXIT_FAILURE;
     }
-    // Everything the split needs, obtained before any file is created or emptied.
+    // Everything the split needs, obtained before any file is created or
+    // emptied. From malloc, which says no by returning null: where memory is
+    // that short, even the nothrow form of new may find no room to throw the
+    // bad_alloc it catches, and ends the program.
     constexpr std::size_t memory_size = reader_buffer_size() + writer_buffer_size;
-    const std::unique_ptr<char[]> memory(new (std::nothrow) char[memory_size]);
+    const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::malloc(memory_size)), &std::free);
     if (!memory) {
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
         return EXIT_FAILURE;

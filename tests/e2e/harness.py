@@ -8,6 +8,10 @@ The test runner passes the program through the environment:
                platform (line endings, text mode, messages), for an emulator so slow
                to start a program that the whole suite would take an hour
   E2E_RUN_TIMEOUT  seconds one run of the program may take (default 120)
+  PROGRAM_VERSION  the version the program must answer to --version
+  FAIL_READ_LIBRARY  a library that makes read() of input.txt fail after
+               FAIL_READ_AFTER bytes, for LD_PRELOAD (Linux builds only)
+  SANITIZED    set when the program is built with the sanitizers
 """
 
 import os
@@ -16,7 +20,7 @@ import subprocess
 import tempfile
 import unittest
 from pathlib import Path
-from typing import BinaryIO, NamedTuple, Optional, Union
+from typing import BinaryIO, Callable, Dict, NamedTuple, Optional, Sequence, Union
 
 PROGRAM = os.environ["PROGRAM"]
 RUN_PREFIX = shlex.split(os.environ.get("RUN_PREFIX", ""))
@@ -24,6 +28,10 @@ LINE_ENDING = os.environ.get("LINE_ENDING", "lf")
 ON_WINDOWS = LINE_ENDING == "crlf"
 ESSENTIAL_ONLY = os.environ.get("E2E_SCOPE", "all") == "essential"
 GOLDEN = Path(__file__).resolve().parent.parent / "golden"
+PROGRAM_NAME = Path(PROGRAM).name.removesuffix(".exe").removesuffix("_unoptimised")
+PROGRAM_VERSION = os.environ.get("PROGRAM_VERSION", "")
+FAIL_READ_LIBRARY = os.environ.get("FAIL_READ_LIBRARY", "")
+SANITIZED = os.environ.get("SANITIZED", "") != ""
 
 # Nothing here takes long natively; wine, above all emulated, takes minutes.
 TIMEOUT_SECONDS = float(os.environ.get("E2E_RUN_TIMEOUT", "120"))
@@ -40,19 +48,32 @@ def text_mode(text: bytes) -> bytes:
     return text.replace(b"\n", b"\r\n") if ON_WINDOWS else text
 
 
-def run(stdin: Union[bytes, BinaryIO] = b"", cwd: Optional[Path] = None,
-        stdout_path: Optional[str] = None) -> Run:
-    """Runs the program in `cwd` with `stdin` (bytes, or an open file) as its standard input.
+def run(stdin: Union[bytes, BinaryIO, int] = b"", cwd: Optional[Path] = None,
+        stdout_path: Optional[str] = None, args: Sequence[str] = (),
+        env: Optional[Dict[str, str]] = None,
+        before_start: Optional[Callable[[], None]] = None) -> Run:
+    """Runs the program in `cwd` with `args` and with `stdin` (bytes, an open
+    file or a descriptor) as its standard input.
 
     Standard output goes to a pipe, or to the file at `stdout_path` (such as
-    /dev/full) when given; then the captured stdout is empty.
+    /dev/full) when given; then the captured stdout is empty. `env` adds to
+    the environment of the program (of the emulated program, under an
+    emulator), and `before_start` runs in the child just before the program
+    starts (to close a descriptor or set a limit).
     """
     feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+    prefix = list(RUN_PREFIX)
+    environment = dict(os.environ)
+    for name, value in (env or {}).items():
+        if prefix and "qemu" in Path(prefix[0]).name:
+            prefix += ["-E", f"{name}={value}"]  # for the guest, not for qemu itself
+        else:
+            environment[name] = value
     with open(stdout_path or os.devnull, "wb") as out_file:
-        done = subprocess.run(RUN_PREFIX + [PROGRAM], **feed,
+        done = subprocess.run(prefix + [PROGRAM, *args], **feed,
                               stdout=subprocess.PIPE if stdout_path is None else out_file,
                               stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT_SECONDS,
-                              check=False)
+                              env=environment, preexec_fn=before_start, check=False)
     return Run(done.returncode, done.stdout or b"", done.stderr)
 
 

@@ -2,9 +2,11 @@
 and the one line on stderr, each case in a fresh working directory."""
 
 import os
+import resource
 import unittest
 
-from harness import ON_WINDOWS, ProgramTest, essential, run
+from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, ProgramTest,
+                     essential, run)
 
 ERR = b"oddeven_split: "
 
@@ -135,6 +137,93 @@ class OddEvenSplit(ProgramTest):
         self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
         self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
                            b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
+
+
+    # A read error part-way through input.txt, on the real file path: every
+    # number that the bytes before the error hold whole is written, as the
+    # stream loop writes it; the one the error cuts off is dropped. The error
+    # falls inside the first 64 KiB read, just past its end, and far in.
+    @unittest.skipUnless(FAIL_READ_LIBRARY, "read() is replaced through LD_PRELOAD on Linux only")
+    def test_read_error_part_way(self):
+        values = [(i * 7919) % 1000003 - 500000 for i in range(60000)]
+        text = b"".join(str(v).encode() + (b"\n" if i % 9 == 8 else b" ")
+                        for i, v in enumerate(values))
+        self.write("input.txt", text)
+        for readable in (0, 1000, 65536 + 3, 300000):
+            with self.subTest(readable=readable):
+                before = text[:readable]
+                words = before.split()
+                if before and not before[-1:].isspace():
+                    words = words[:-1]  # cut off by the error
+                numbers = [int(w) for w in words]
+                done = run(cwd=self.workdir, env={"LD_PRELOAD": FAIL_READ_LIBRARY,
+                                                  "FAIL_READ_AFTER": str(readable)})
+                self.assertRun(done, 1, stdout=b"", stderr=ERR + b"input.txt: Input/output error\n")
+                self.assertOutputs(b"".join(b"%d " % n for n in numbers if n % 2),
+                                   b"".join(b"%d " % n for n in numbers if n % 2 == 0))
+
+    # With standard error, or all three standard streams, closed, the first
+    # file opened must not take their place: the message about "x" must not
+    # land in a data file. Files and status are those of a normal run.
+    @unittest.skipIf(ON_WINDOWS, "closing a descriptor before the start is a POSIX mechanism")
+    def test_closed_standard_streams(self):
+        for closed in ([2], [0, 1, 2]):
+            with self.subTest(closed=closed):
+                self.write("input.txt", b"3 x 4")
+                done = run(cwd=self.workdir, before_start=lambda: [os.close(fd) for fd in closed])
+                self.assertEqual(done.status, 1)
+                self.assertOutputs(b"3 ", b"")
+
+    # An output that is the input, or the other output, under another name:
+    # said in one line, and no file is created, emptied or changed.
+    @unittest.skipIf(ON_WINDOWS, "the links are made on the Linux side of wine")
+    def test_output_that_is_another_file(self):
+        cases = [
+            ("odd.dat", "input.txt", os.symlink, b"odd.dat: is the same file as input.txt"),
+            ("even.dat", "input.txt", os.link, b"even.dat: is the same file as input.txt"),
+            ("even.dat", "odd.dat", os.symlink, b"even.dat: is the same file as odd.dat"),
+        ]
+        for name, target, link, message in cases:
+            with self.subTest(name=name, target=target, link=link.__name__):
+                for old in self.workdir.iterdir():
+                    old.unlink()
+                self.write("input.txt", b"1 2 3 4")
+                if name != "odd.dat":
+                    self.write("odd.dat", b"old odd ")
+                link(target if link is os.symlink else self.workdir / target, self.workdir / name)
+                before = {p.name: p.read_bytes() for p in self.workdir.iterdir()}
+                self.assertRun(run(cwd=self.workdir), 1, stdout=b"", stderr=ERR + message + b"\n")
+                self.assertEqual({p.name: p.read_bytes() for p in self.workdir.iterdir()}, before)
+
+    # Under every address-space limit from far too small to plenty, the
+    # program either cannot start (the loader says so), or says it has no
+    # memory and leaves the files alone, or does the whole job: it never ends
+    # by a signal.
+    @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or SANITIZED,
+                     "an address-space limit applies to a native program alone")
+    def test_tight_memory(self):
+        self.write("input.txt", b"1 2 3 4 5")
+        statuses = set()
+        for limit_kib in range(1024, 24 * 1024, 16):
+            self.write("odd.dat", b"old odd ")
+            self.write("even.dat", b"old even ")
+            limit = limit_kib * 1024
+            done = run(cwd=self.workdir,
+                       before_start=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+            statuses.add(done.status)
+            with self.subTest(limit_kib=limit_kib, status=done.status, stderr=done.stderr):
+                self.assertIn(done.status, (0, 1, 127))
+                if done.status == 0:
+                    self.assertEqual(done.stderr, b"")
+                    self.assertOutputs(b"1 3 5 ", b"2 4 ")
+                else:
+                    if done.status == 1:
+                        self.assertEqual(done.stderr, ERR + b"Cannot allocate memory\n")
+                    self.assertOutputs(b"old odd ", b"old even ")
+            if done.status == 0:
+                break
+        # The limits crossed the one below which the program's own memory is refused.
+        self.assertEqual(statuses, {0, 1, 127})
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """End-to-end tests of string_demo: the string results, then the typed line."""
 
+import os
 import unittest
 
 from harness import ON_WINDOWS, ProgramTest, essential, run, text_mode
@@ -51,6 +52,28 @@ class StringDemo(ProgramTest):
     def test_full_device_is_a_write_error(self):
         self.assertRun(run(b"Hello\n", cwd=self.workdir, stdout_path="/dev/full"), 1,
                        stderr=b"string_demo: write error: No space left on device\n")
+
+
+    # Standard input that cannot be read is a failure, unlike its end: the
+    # output is that of an empty line, then one line with the system's
+    # reason. A write error that comes with it names its own cause.
+    @unittest.skipIf(ON_WINDOWS, "a closed descriptor and a directory as input are POSIX mechanisms")
+    def test_read_error(self):
+        empty_line = text_mode(STRING_RESULTS + PROMPT + b"\n\n")
+        close_stdin = lambda: os.close(0)  # noqa: E731
+        self.assertRun(run(cwd=self.workdir, before_start=close_stdin), 1, stdout=empty_line,
+                       stderr=b"string_demo: read error: Bad file descriptor\n")
+        directory = os.open("/", os.O_RDONLY)
+        try:
+            self.assertRun(run(directory, cwd=self.workdir), 1, stdout=empty_line,
+                           stderr=b"string_demo: read error: Is a directory\n")
+        finally:
+            os.close(directory)
+        self.assertRun(run(cwd=self.workdir, before_start=close_stdin, stdout_path="/dev/full"), 1,
+                       stderr=b"string_demo: write error: No space left on device\n"
+                              b"string_demo: read error: Bad file descriptor\n")
+        with open(os.devnull, "rb") as nothing:  # the end of input is no error
+            self.assertRun(run(nothing, cwd=self.workdir), 0, stdout=empty_line)
 
 
 if __name__ == "__main__":
