@@ -43,7 +43,7 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t size)
     if (limit_text == nullptr || !is_input_file(fd)) {
         return real_read(fd, buffer, size);
     }
-    const std::size_t limit = std::strtoull(limit_text, nullptr, 10);
+    const auto limit = static_cast<std::size_t>(std::strtoull(limit_text, nullptr, 10));
     if (delivered >= limit) {
         errno = EIO;
         return -1;
