@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
 # Times oddeven_split against the textbook loop (`while (infile >> n)` with
-# `<<`), with awk and `wc -w` for scale, on a generated input of random
-# Integers with mixed whitespace. Builds both programs in an optimised build,
-# checks that they write byte-identical files, then runs the commands in
+# `<<`), beside the I/O floor (the same bytes read and written, nothing else),
+# awk and `wc -w` for scale, on generated inputs of every shape: mixed, small
+# numbers, leading zeros, wide runs of blanks, one number per line. Builds the
+# programs in an optimised build; for each shape, checks that oddeven_split
+# and the textbook loop write byte-identical files, then runs the commands in
 # alternation, round after round, and prints each one's median, minimum and
-# maximum wall time, its peak memory and its speed relative to the textbook loop.
+# maximum wall time, its peak memory and its speed relative to the textbook
+# loop; at the end, the ratios of every shape side by side.
 #
-# usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 11 rounds)
+# usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 5 rounds)
 set -euo pipefail
 
+usage="usage: bench/run.sh [SIZE_MIB [ROUNDS]]   (both positive integers)"
+if (($# > 2)); then
+  echo "$usage" >&2
+  exit 2
+fi
 size_mib=${1:-64}
-rounds=${2:-11}
+rounds=${2:-5}
+for value in "$size_mib" "$rounds"; do
+  if ! [[ $value =~ ^[1-9][0-9]{0,3}$ ]]; then
+    echo "bench: not a positive integer (at most 9999): '$value'" >&2
+    echo "$usage" >&2
+    exit 2
+  fi
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
 
@@ -19,30 +35,16 @@ cmake --build --preset bench > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/generate_input" "$size_mib" "$work/input.txt"
 
-names=(oddeven_split textbook awk wc-w)
+shapes=(mixed small zeros blanks lines)
+names=(oddeven_split textbook io-floor awk wc-w)
 commands=(
   "$build/oddeven_split"
   "$build/bench/textbook_split"
+  "$build/bench/copy_floor"
   "awk '{ for (i = 1; i <= NF; i++) if (\$i % 2) printf \"%s \", \$i > \"odd.dat\"; else printf \"%s \", \$i > \"even.dat\" }' input.txt"
   "wc -w input.txt > /dev/null"
 )
-for name in "${names[@]}"; do
-  mkdir "$work/$name"
-  ln "$work/input.txt" "$work/$name/input.txt"
-done
-
-# The same files from the program and from the baseline, or no timing at all.
-(cd "$work/oddeven_split" && "$build/oddeven_split")
-(cd "$work/textbook" && "$build/bench/textbook_split")
-for file in odd.dat even.dat; do
-  if ! cmp "$work/oddeven_split/$file" "$work/textbook/$file"; then
-    echo "bench: $file differs between oddeven_split and the textbook loop" >&2
-    exit 1
-  fi
-done
-echo "odd.dat and even.dat are byte-identical ($(wc -c < "$work/textbook/odd.dat") and $(wc -c < "$work/textbook/even.dat") bytes)"
 
 # One run: "seconds peak-KiB", measured by /usr/bin/time.
 measure() {
@@ -50,24 +52,49 @@ measure() {
   cat "$work/$1.time"
 }
 
-for ((round = 0; round < rounds; ++round)); do
-  for i in "${!names[@]}"; do
-    measure "${names[$i]}" "${commands[$i]}" >> "$work/${names[$i]}.runs"
+median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) cores"
+printf '%-7s %-14s %9s %9s %9s %9s %12s\n' shape command median_s min_s max_s peak_KiB vs_textbook
+summary=""
+for shape in "${shapes[@]}"; do
+  rm -rf "${work:?}"/*
+  "$build/bench/generate_input" "$size_mib" "$work/input.txt" "$shape"
+  for name in "${names[@]}"; do
+    mkdir "$work/$name"
+    ln "$work/input.txt" "$work/$name/input.txt"
+  done
+
+  # The same files from the program and from the baseline, or no timing at all.
+  (cd "$work/oddeven_split" && "$build/oddeven_split")
+  (cd "$work/textbook" && "$build/bench/textbook_split")
+  for file in odd.dat even.dat; do
+    if ! cmp "$work/oddeven_split/$file" "$work/textbook/$file"; then
+      echo "bench: $shape: $file differs between oddeven_split and the textbook loop" >&2
+      exit 1
+    fi
+  done
+
+  for ((round = 0; round < rounds; ++round)); do
+    for i in "${!names[@]}"; do
+      measure "${names[$i]}" "${commands[$i]}" >> "$work/${names[$i]}.runs"
+    done
+  done
+
+  baseline=$(cut -d' ' -f1 "$work/textbook.runs" | median_of)
+  for name in "${names[@]}"; do
+    times=$(cut -d' ' -f1 "$work/$name.runs")
+    median=$(echo "$times" | median_of)
+    min=$(echo "$times" | sort -n | head -1)
+    max=$(echo "$times" | sort -n | tail -1)
+    peak=$(cut -d' ' -f2 "$work/$name.runs" | sort -n | tail -1)
+    ratio=$(awk -v b="$baseline" -v m="$median" 'BEGIN { printf (m > 0 ? "%.2fx" : "n/a"), b / m }')
+    printf '%-7s %-14s %9s %9s %9s %9s %12s\n' "$shape" "$name" "$median" "$min" "$max" "$peak" "$ratio"
+    if [[ $name == oddeven_split ]]; then
+      summary+=$(printf '  %s %s' "$shape" "$ratio")
+    fi
   done
 done
-
-median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-baseline=$(cut -d' ' -f1 "$work/textbook.runs" | median_of)
-
 echo
-echo "input: ${size_mib} MiB, ${rounds} alternating rounds, $(nproc) cores"
-printf '%-15s %9s %9s %9s %12s %10s\n' command median_s min_s max_s peak_KiB vs_textbook
-for name in "${names[@]}"; do
-  times=$(cut -d' ' -f1 "$work/$name.runs")
-  median=$(echo "$times" | median_of)
-  min=$(echo "$times" | sort -n | head -1)
-  max=$(echo "$times" | sort -n | tail -1)
-  peak=$(cut -d' ' -f2 "$work/$name.runs" | sort -n | tail -1)
-  ratio=$(awk -v b="$baseline" -v m="$median" 'BEGIN { printf (m > 0 ? "%.2fx" : "n/a"), b / m }')
-  printf '%-15s %9s %9s %9s %12s %10s\n' "$name" "$median" "$min" "$max" "$peak" "$ratio"
-done
+echo "files byte-identical to the textbook loop's for every shape"
+echo "oddeven_split vs textbook:$summary"

@@ -1,6 +1,7 @@
-// libFuzzer target: oddeven_split's reader against `>>` stream extraction on
-// arbitrary bytes. Any difference in the numbers read, in their text, or in
-// how and where the reading stops is a crash.
+// libFuzzer target: oddeven_split's reader, with every scanning kernel that
+// the build contains, against `>>` stream extraction on arbitrary bytes. Any
+// difference in the numbers read, in their text, in how and where the reading
+// stops, or in the two files that the parity writer makes of them, is a crash.
 //
 // The first byte picks the chunk size, so that chunk borders fall everywhere,
 // and whether a read fails part-way: from 128 on, the second byte says after
@@ -27,11 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t readable = read_fails ? data[1] % (text.size() + 1) : never;
 
     const Reading expected = read_with_extraction(text, readable);
-    const Reading actual = read_with_program(text, chunk_size, readable);
-    if (!(actual == expected)) {
-        std::cerr << "chunk size " << chunk_size << ", readable " << readable << "\nexpected " << expected
-                  << "\nactual   " << actual << std::endl;
-        std::abort();
-    }
+    const SplitFiles expected_files = split_as_textbook(expected);
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        const Reading actual = read_with_program<Kernel>(text, chunk_size, readable);
+        const SplitFiles files = split_with_program<Kernel>(text, chunk_size, readable);
+        if (!(actual == expected) || !(files == expected_files)) {
+            std::cerr << "kernel " << Kernel::name << ", chunk size " << chunk_size << ", readable " << readable
+                      << "\nexpected " << expected << "\nactual   " << actual << "\nexpected " << expected_files
+                      << "\nactual   " << files << std::endl;
+            std::abort();
+        }
+    });
     return 0;
 }

@@ -1,6 +1,12 @@
 // The reader of oddeven_split: finds the Integers in a byte source exactly as
 // repeated `in >> n` finds them, and hands the text of each, as `<< n` writes
-// it, to a callback.
+// it, to a taker (the parity writer, or a test's recorder).
+//
+// Two paths share the work. The block path classifies 64 bytes at once into
+// bit masks (byte_blocks.hpp) and walks the numbers of the block with
+// count-trailing-zeros; the general path, a byte or a word at a time, takes
+// whatever the block path leaves: blocks with anything unusual in them, a
+// number that meets the end of a chunk, and every kind of rejected text.
 #ifndef ODDEVEN_SPLIT_INTEGER_READER_HPP
 #define ODDEVEN_SPLIT_INTEGER_READER_HPP
 
@@ -9,9 +15,9 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
-#include <string_view>
+
+#include "byte_blocks.hpp"
 
 using Integer = std::int32_t;
 
@@ -23,113 +29,42 @@ constexpr std::size_t read_chunk_size = 64 * 1024;
 // number may reach while it is read before it is out of range whatever its sign.
 constexpr std::uint64_t largest_magnitude = std::uint64_t{1} << 31;
 
-// ---------------------------------------------------------------------------
-// Eight bytes at a time. The scans below look at the bytes of one 64-bit word
-// (the first byte lowest). Every test works within each byte on its own,
-// nothing carries from one byte into the next, and a byte's answer is its
-// high bit.
-
-constexpr std::size_t word_size = 8;
-constexpr std::uint64_t every_byte = 0x0101010101010101;
-constexpr std::uint64_t high_bits = 0x8080808080808080;
-
-inline std::uint64_t load_word(const char* p)
-{
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, p, word_size);
-    } else {
-        for (std::size_t i = word_size; i-- > 0;) {
-            word = (word << 8) | static_cast<unsigned char>(p[i]);
-        }
-    }
-    return word;
-}
-
-// High bit set in each byte less than `limit` (at most 128).
-constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
-{
-    return ~word & ~((word & ~high_bits) + (128 - limit) * every_byte) & high_bits;
-}
-
-// High bit set in each byte that is not whitespace as the classic locale has
-// it, that is neither ' ' nor one of \t, \n, \v, \f and \r (9 to 13). For the
-// low seven bits x of a byte, x + (128 - k) reaches the high bit exactly when
-// x >= k, and x ^ ' ' + 127 exactly when x is not ' '.
-constexpr std::uint64_t non_space_bytes(std::uint64_t word)
-{
-    const std::uint64_t low7 = word & ~high_bits;
-    const std::uint64_t from_tab = low7 + (128 - '\t') * every_byte;
-    const std::uint64_t past_return = low7 + (128 - '\r' - 1) * every_byte;
-    const std::uint64_t not_blank = (low7 ^ (' ' * every_byte)) + 127 * every_byte;
-    return (word | (not_blank & (past_return | ~from_tab))) & high_bits;
-}
-
-// How many bytes come before the first nonzero byte of `marks` (8 if none).
-inline std::size_t bytes_before_mark(std::uint64_t marks)
-{
-    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-}
-
-// The word at p with every byte XORed with '0': exactly the digits become 0 to 9.
-inline std::uint64_t load_digits(const char* p)
-{
-    return load_word(p) ^ ('0' * every_byte);
-}
-
-// How many of the bytes of a load_digits word, from the first, are digits (0 to 8).
-inline std::size_t digit_count(std::uint64_t digits)
-{
-    return bytes_before_mark(~bytes_below(digits, 10) & high_bits);
-}
-
-// How many of its bytes, from the first, are the digit 0 (0 to 8).
-inline std::size_t zero_digit_count(std::uint64_t digits)
-{
-    return bytes_before_mark(~bytes_below(digits, 1) & high_bits);
-}
-
-// The value of the first `count` digits (0 to 8) of a load_digits word, the
-// first byte the most significant digit.
-inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
-{
-    // Zeros shifted in front of the digits act as leading zeros. The shift is
-    // made in two halves so that a count of 0, a shift by the whole width, gives 0.
-    const std::size_t half_shift = 4 * (word_size - count);
-    std::uint64_t v = (digits << half_shift) << half_shift;
-    v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FF;        // pairs of digits
-    v = ((v * 100) + (v >> 16)) & 0x0000FFFF0000FFFF;      // groups of four
-    return ((v * 10000) + (v >> 32)) & 0x00000000FFFFFFFF;  // all eight
-}
-
-constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// The most digits an Integer has without leading zeros.
+constexpr std::size_t most_digits = 10;
 
 // ---------------------------------------------------------------------------
-// The text of an Integer as `<< n` writes it: an optional minus sign, then
-// the digits without leading zeros. The bytes it views can be read, though
-// not all belong to it, for text_window bytes from its start, so that it can
-// be copied in one fixed-size move.
+// The text of an Integer as `<< n` writes it: a minus sign or none, then the
+// digits without leading zeros. The digits can be read, though not all belong
+// to the number, for text_window bytes from their start, so that they can be
+// copied in one fixed-size move. The minus sign need not stand before them:
+// in "-007" it does not.
 
-using IntegerText = std::string_view;
 constexpr std::size_t text_window = 16;
+
+struct IntegerText {
+    bool minus = false;
+    const char* digits = nullptr;
+    std::size_t count = 0;  // of digits, 1 to 10
+};
 
 // The lowest bit of the Integer: that of its last digit, since 10 is even,
 // and the digits '0' to '9' are the bytes 0x30 to 0x39.
 inline std::size_t lowest_bit(IntegerText n)
 {
-    return static_cast<unsigned char>(n.back()) & 1U;
+    return static_cast<unsigned char>(n.digits[n.count - 1]) & 1U;
 }
 
-// Writes the text of n at `at`, which has room for text_window bytes, and returns it.
+// Writes the text of n at `at`, which has room for 2 * text_window bytes.
 inline IntegerText format_integer(char* at, Integer n)
 {
-    return IntegerText(at, static_cast<std::size_t>(std::to_chars(at, at + text_window, n).ptr - at));
+    const auto length = static_cast<std::size_t>(std::to_chars(at, at + text_window, n).ptr - at);
+    const bool minus = n < 0;
+    return IntegerText{minus, at + (minus ? 1 : 0), length - (minus ? 1 : 0)};
 }
 
 // ---------------------------------------------------------------------------
-// Reading.
+// How the reading ended.
 
-// How the reading of the input ended.
 enum class ReadEnd {
     end_of_input,    // nothing but whitespace after the last number
     not_an_integer,  // text where no number begins, such as a letter or a lone sign
@@ -144,27 +79,97 @@ struct ReadStop {
     std::uint64_t column = 0;  // in bytes, from 1; 0 as line
 };
 
+// The bytes after a chunk that the scans may look at, all zero: zero is
+// neither whitespace nor a digit, so the word-wise scans of the general path
+// stop there at the latest, and the block path copies a text_window from the
+// digits of a number inside the chunk.
+constexpr std::size_t chunk_padding = 2 * text_window;
+
+// The size of the buffer that for_each_integer needs to read `chunk_size`
+// bytes at a time. The caller provides it, so that a program can obtain all
+// its memory before it touches any file.
+constexpr std::size_t reader_buffer_size(std::size_t chunk_size = read_chunk_size)
+{
+    return chunk_size + chunk_padding;
+}
+
+// ---------------------------------------------------------------------------
+// Where the reading is, in bytes from the start of the input, and how many
+// lines it has passed: what the report of a rejected number needs. Line feeds
+// are counted a chunk at a time, after it, or up to the rejected number.
+
+template <typename Kernel>
+class InputPosition {
+public:
+    void start_chunk(const char* begin) { begin_ = begin; }
+
+    void end_chunk(const char* end)
+    {
+        count_lines_to(end);
+        chunk_offset_ += static_cast<std::uint64_t>(end - begin_);
+    }
+
+    std::uint64_t offset_of(const char* p) const { return chunk_offset_ + static_cast<std::uint64_t>(p - begin_); }
+
+    // Where the number that begins at number_offset stands; lines have been
+    // counted up to `reached` in this chunk, and no line feed lies between the
+    // number and `reached`.
+    ReadStop stop(ReadEnd why, std::uint64_t number_offset, const char* reached)
+    {
+        count_lines_to(reached);
+        return stop_after_counting(why, number_offset);
+    }
+
+    ReadStop stop_after_counting(ReadEnd why, std::uint64_t number_offset) const
+    {
+        return ReadStop{why, line_, number_offset - line_offset_ + 1};
+    }
+
+private:
+    void count_lines_to(const char* to)
+    {
+        line_ += Kernel::count_line_feeds(begin_, to);
+        const char* start = to;
+        while (start != begin_ && start[-1] != '\n') {
+            --start;
+        }
+        if (start != begin_) {
+            line_offset_ = offset_of(start);
+        }
+    }
+
+    const char* begin_ = nullptr;
+    std::uint64_t chunk_offset_ = 0;  // of the chunk's first byte
+    std::uint64_t line_ = 1;
+    std::uint64_t line_offset_ = 0;   // of the first byte of the line, as far as counted
+};
+
+// ---------------------------------------------------------------------------
+// The taker receives numbers in batches, so that the writer can keep where
+// its blocks end in registers while a block of input is read:
+//     auto batch = take.open_batch();
+//     batch.put(n);  // at most block_size bytes of text and spaces per batch
+//     take.close_batch(batch);
+
+template <typename Take>
+void take_one(Take& take, IntegerText n)
+{
+    auto batch = take.open_batch();
+    batch.put(n);
+    take.close_batch(batch);
+}
+
+// ---------------------------------------------------------------------------
+// The general path: a byte or a word at a time through three phases, which
+// carry a number across chunk borders. A number needs a digit at its start
+// or right after its sign.
+
 inline bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
-inline std::uint64_t count_line_breaks(const char* from, const char* to)
-{
-    std::uint64_t count = 0;
-    for (; to - from >= static_cast<std::ptrdiff_t>(word_size); from += word_size) {
-        const std::uint64_t breaks = bytes_below(load_word(from) ^ ('\n' * every_byte), 1);
-        count += ((breaks >> 7) * every_byte) >> 56;  // adds up the bytes' 0 and 1
-    }
-    for (; from != to; ++from) {
-        count += *from == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
-// Skips whitespace from p. The data is followed by zero bytes, which are not
-// whitespace, so this stops at the end of the data at the latest.
+// Skips whitespace from p; stops at the zero padding after the data at the latest.
 inline const char* skip_spaces(const char* p)
 {
     for (;;) {
@@ -193,56 +198,203 @@ inline const char* read_digits(const char* p, std::uint64_t& magnitude)
     }
 }
 
-// The bytes that read_short_number may look at from where it starts.
-constexpr std::ptrdiff_t short_number_reach = 2 * text_window;
+// Where a run of the general path got to, and why it stopped, if it did
+// (end_of_input: it did not).
+struct GeneralRun {
+    const char* reached;
+    ReadEnd stop = ReadEnd::end_of_input;
+};
 
-// The usual case, read with no branch on its length: at p, an optional sign
-// and 1 to 15 digits with a value in the Integer range, whose reach lies
-// inside the data. Sets `text` to the number's text as a view into the data
-// and returns where the number ends; returns nullptr, leaving the number to
-// the general path, for everything else: no digit, 16 digits or more, a value
-// out of range, or a minus sign that leading zeros part from the digits.
-inline const char* read_short_number(const char* p, IntegerText& text)
-{
-    const bool negative = *p == '-';
-    const char* const digits = p + ((negative || *p == '+') ? 1 : 0);
-    const std::uint64_t first = load_digits(digits);
-    const std::uint64_t second = load_digits(digits + word_size);
-    const std::size_t first_count = digit_count(first);
-    const std::size_t count = first_count + (first_count == word_size ? digit_count(second) : 0);
+class GeneralPath {
+public:
+    bool between_numbers() const { return phase_ == Phase::between_numbers; }
+    std::uint64_t number_offset() const { return number_offset_; }
 
-    // Leading zeros, but never the last digit; they are rare, and counted only when there.
-    const std::size_t zeros = *digits == '0' ? std::min(zero_digit_count(first), count - 1) : 0;
-    const char* const significant = digits + zeros;
-    const std::size_t significant_count = count - zeros;
-    const bool zero = significant_count == 1 && *significant == '0';
-    const bool shows_minus = negative && !zero;
-    if (count == 0 || count == 2 * word_size || zeros == word_size || significant_count > 10 ||
-        (shows_minus && zeros != 0)) {
-        return nullptr;
-    }
-    if (significant_count == 10) {
-        const std::uint64_t magnitude =
-            digits_value(load_digits(significant), word_size) * 100 + digits_value(load_digits(significant + word_size), 2);
-        if (magnitude > largest_magnitude - (negative ? 0 : 1)) {
-            return nullptr;
+    // Reads from p until it has passed `until` (at least) or reached `end`,
+    // the end of the chunk's data.
+    template <typename Position, typename Take>
+    GeneralRun read(const char* p, const char* until, const char* end, const Position& position, Take& take)
+    {
+        while (p < until) {
+            if (phase_ == Phase::between_numbers) {
+                p = skip_spaces(p);
+                if (p == end) {
+                    break;
+                }
+                number_offset_ = position.offset_of(p);
+                negative_ = *p == '-';
+                magnitude_ = 0;
+                phase_ = Phase::needs_digit;
+                if (*p == '-' || *p == '+') {
+                    ++p;
+                }
+            }
+            if (phase_ == Phase::needs_digit) {
+                if (p == end) {
+                    break;  // the digits may follow in the next chunk
+                }
+                if (!is_digit(*p)) {
+                    return {p, ReadEnd::not_an_integer};
+                }
+                phase_ = Phase::in_digits;
+            }
+            p = read_digits(p, magnitude_);
+            if (magnitude_ > largest_magnitude) {
+                return {p, ReadEnd::out_of_range};
+            }
+            if (p == end) {
+                break;  // the number may go on in the next chunk
+            }
+            if (!finish_number(take)) {
+                return {p, ReadEnd::out_of_range};
+            }
+            phase_ = Phase::between_numbers;
         }
+        return {p};
     }
-    text = shows_minus ? IntegerText(p, significant_count + 1) : IntegerText(significant, significant_count);
-    return digits + count;
-}
 
-// The bytes after a chunk that the scans may look at: they read whole words
-// and the short path reaches this far past a number's start.
-constexpr std::size_t chunk_padding = short_number_reach;
+    // At the end of the input: hands on the number it ends, if any.
+    template <typename Take>
+    ReadEnd finish(Take& take)
+    {
+        switch (phase_) {
+        case Phase::between_numbers:
+            break;
+        case Phase::needs_digit:
+            return ReadEnd::not_an_integer;
+        case Phase::in_digits:
+            if (!finish_number(take)) {
+                return ReadEnd::out_of_range;
+            }
+            break;
+        }
+        return ReadEnd::end_of_input;
+    }
 
-// The size of the buffer that for_each_integer needs to read `chunk_size`
-// bytes at a time. The caller provides it, so that a program can obtain all
-// its memory before it touches any file.
-constexpr std::size_t reader_buffer_size(std::size_t chunk_size = read_chunk_size)
+private:
+    // Hands on the number just read, unless it is 2147483648 without a minus.
+    template <typename Take>
+    bool finish_number(Take& take)
+    {
+        if (!negative_ && magnitude_ == largest_magnitude) {
+            return false;
+        }
+        const auto value = static_cast<std::int64_t>(magnitude_);
+        char text[2 * text_window] = {};
+        take_one(take, format_integer(text, static_cast<Integer>(negative_ ? -value : value)));
+        return true;
+    }
+
+    enum class Phase { between_numbers, needs_digit, in_digits };
+    Phase phase_ = Phase::between_numbers;
+    bool negative_ = false;
+    std::uint64_t magnitude_ = 0;
+    std::uint64_t number_offset_ = 0;  // of the current number's first byte
+};
+
+// ---------------------------------------------------------------------------
+// The block path.
+
+// The first `count` bits.
+constexpr std::uint64_t low_bits(unsigned count)
 {
-    return chunk_size + chunk_padding;
+    return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
+
+// The value of the ten digits at p.
+inline std::uint64_t ten_digit_value(const char* p)
+{
+    return digits_value(load_digits(p), word_size) * 100 + digits_value(load_digits(p + word_size), 2);
+}
+
+// Whether the `count` significant digits at p make an Integer, with a minus
+// sign or without.
+inline bool in_range(const char* p, std::size_t count, bool negative)
+{
+    return count < most_digits ||
+           (count == most_digits && ten_digit_value(p) <= largest_magnitude - (negative ? 0 : 1));
+}
+
+// The part of a block whose numbers the block path reads, and what it reads
+// there: the bytes up to and including the block's last whitespace byte, so
+// that no number crosses its end.
+struct BlockRegion {
+    std::uint64_t bytes;   // bit mask of the region
+    std::uint64_t starts;  // the first byte of each number (its sign or first digit)
+    std::uint64_t ends;    // the whitespace byte right after each number
+};
+
+inline BlockRegion region_of(const BlockMasks& m)
+{
+    const auto last_space = static_cast<unsigned>(63 - std::countl_zero(m.space));
+    const std::uint64_t bytes = low_bits(last_space + 1);
+    const std::uint64_t token = m.digit | m.sign;
+    // The block begins at the start of a number or at whitespace, never inside a number.
+    return BlockRegion{bytes, token & ~(token << 1) & bytes, m.space & (token << 1) & bytes};
+}
+
+// Whether the region holds anything but whitespace and numbers of an optional
+// sign and digits: a stray byte, a sign inside a number or one that no digit follows.
+inline bool region_is_unusual(const BlockMasks& m, const BlockRegion& r)
+{
+    const std::uint64_t stray = ~(m.space | m.digit | m.sign);
+    const std::uint64_t odd_sign = m.sign & (~r.starts | ~(m.digit >> 1));
+    return ((stray | odd_sign) & r.bytes) != 0;
+}
+
+// The number of the block at p that runs from byte `start` to before byte `end`,
+// an optional sign and digits.
+inline IntegerText number_in_block(const char* p, const BlockMasks& m, unsigned start, unsigned end)
+{
+    const unsigned first_digit = start + static_cast<unsigned>((m.sign >> start) & 1);
+    const unsigned last_digit = end - 1;
+    // The first significant digit: the first that is not 0, or else the last.
+    const std::uint64_t from_first_digit = ~std::uint64_t{0} << first_digit;
+    const std::uint64_t candidates = ((m.digit & ~m.zero) | (std::uint64_t{1} << last_digit)) & from_first_digit;
+    const auto significant = static_cast<unsigned>(std::countr_zero(candidates));
+    const bool zero_value = ((m.zero >> significant) & 1) != 0;  // the last digit alone, and it is 0
+    return IntegerText{p[start] == '-' && !zero_value, p + significant, end - significant};
+}
+
+// What the block path did with a block: the numbers before `done` are handed
+// on; the general path takes [done, region_end) when that is not empty.
+struct BlockRun {
+    const char* done;
+    const char* region_end;
+};
+
+// Reads the numbers of the block at p, which begins at whitespace or at the
+// start of a number, and lies inside the chunk's data. Equivalent to the
+// general path on the same bytes, as the differential test and the fuzz
+// target show for every kernel.
+template <typename Kernel, typename Take>
+BlockRun read_block(const char* p, Take& take)
+{
+    const BlockMasks m = Kernel::classify(p);
+    if (m.space == 0) {
+        return BlockRun{p, p + block_size};
+    }
+    BlockRegion r = region_of(m);
+    const char* const region_end = p + (64 - std::countl_zero(r.bytes));
+    if (region_is_unusual(m, r)) {
+        return BlockRun{p, region_end};
+    }
+    auto batch = take.open_batch();
+    for (; r.starts != 0; r.starts &= r.starts - 1, r.ends &= r.ends - 1) {
+        const auto start = static_cast<unsigned>(std::countr_zero(r.starts));
+        const IntegerText n = number_in_block(p, m, start, static_cast<unsigned>(std::countr_zero(r.ends)));
+        if (!in_range(n.digits, n.count, p[start] == '-')) {
+            take.close_batch(batch);
+            return BlockRun{p + start, region_end};  // too long, or out of range: left to the general path
+        }
+        batch.put(n);
+    }
+    take.close_batch(batch);
+    return BlockRun{region_end, region_end};
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
 
 // Reads every Integer from `source` as repeated `in >> n` would and hands the
 // text of each to `take`: skip whitespace, take an optional sign touching one
@@ -254,7 +406,7 @@ constexpr std::size_t reader_buffer_size(std::size_t chunk_size = read_chunk_siz
 // Equivalent to
 //     while (in >> n) take(text of n);
 // as the differential test and the fuzz target show, comparing the two on the
-// same bytes with chunk borders everywhere.
+// same bytes with chunk borders everywhere, for every kernel.
 //
 // `source` is read a chunk at a time through
 //     std::size_t read(char* into, std::size_t capacity)
@@ -262,128 +414,54 @@ constexpr std::size_t reader_buffer_size(std::size_t chunk_size = read_chunk_siz
 // a read error, and
 //     bool failed() const
 // which tells the two apart. `buffer` holds reader_buffer_size(chunk_size) bytes.
-template <typename Source, typename Take>
-ReadStop for_each_integer(Source& source, std::span<char> buffer, Take take)
+template <typename Kernel, typename Source, typename Take>
+ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& take)
 {
-    // The chunk is followed by zero bytes, which are neither whitespace nor
-    // digits: the word-wise scans stop there at the latest.
     const std::size_t chunk_size = buffer.size() - chunk_padding;
     char* const begin = buffer.data();
-
-    // Offsets count bytes from the start of the input. Line breaks are
-    // counted a chunk at a time, after it; where the line of a rejected
-    // number begins is looked for only then.
-    std::uint64_t chunk_offset = 0;   // of the chunk's first byte
-    std::uint64_t number_offset = 0;  // of the current number's first byte
-    std::uint64_t line = 1;
-    std::uint64_t line_offset = 0;    // of the first byte of the line, as far as counted
-    const auto count_lines = [&](const char* to) {
-        line += count_line_breaks(begin, to);
-        const char* start = to;
-        while (start != begin && start[-1] != '\n') {
-            --start;
-        }
-        if (start != begin) {
-            line_offset = chunk_offset + static_cast<std::uint64_t>(start - begin);
-        }
-    };
-
-    // The general path, a byte or a word at a time through these phases,
-    // takes what the short path leaves: numbers that meet the end of a chunk,
-    // long ones, and every kind of rejected text. A number needs a digit at
-    // its start or right after its sign.
-    enum class Phase { between_numbers, needs_digit, in_digits };
-    Phase phase = Phase::between_numbers;
-    bool negative = false;
-    std::uint64_t magnitude = 0;
-    // Where the rejected number that began at number_offset stands; line and
-    // line_offset must have been counted up to it.
-    const auto stop_at_number = [&](ReadEnd why) {
-        return ReadStop{why, line, number_offset - line_offset + 1};
-    };
-    // Hands on the number just read, unless it is 2147483648 without a minus.
-    const auto finish_number = [&] {
-        if (!negative && magnitude == largest_magnitude) {
-            return false;
-        }
-        const auto value = static_cast<std::int64_t>(magnitude);
-        char text[text_window] = {};
-        take(format_integer(text, static_cast<Integer>(negative ? -value : value)));
-        return true;
-    };
+    InputPosition<Kernel> position;
+    GeneralPath general;
 
     for (std::size_t size = 0; (size = source.read(begin, chunk_size)) != 0;) {
         const char* const end = begin + size;
         std::fill(begin + size, begin + size + chunk_padding, '\0');
-        const char* p = begin;
-        // Stops at the number that began at number_offset; no line break lies
-        // between it and p, where the reading got to.
-        const auto stop = [&](ReadEnd why) {
-            count_lines(p);
-            return stop_at_number(why);
-        };
-        for (;;) {
-            if (phase == Phase::between_numbers) {
-                p = skip_spaces(p);
-                IntegerText text;
-                const char* const after = end - p > short_number_reach ? read_short_number(p, text) : nullptr;
-                if (after != nullptr) {
-                    take(text);
-                    p = after;
+        position.start_chunk(begin);
+        for (const char* p = begin; p != end;) {
+            // The general path finishes a number that the last chunk began,
+            // and takes the last bytes of the chunk, where no block fits.
+            const char* until = general.between_numbers() ? end : p + 1;
+            if (general.between_numbers() && end - p >= static_cast<std::ptrdiff_t>(block_size)) {
+                const BlockRun run = read_block<Kernel>(p, take);
+                p = run.done;
+                until = run.region_end;
+                if (p == until) {
                     continue;
                 }
-                if (p == end) {
-                    break;
-                }
-                number_offset = chunk_offset + static_cast<std::uint64_t>(p - begin);
-                negative = *p == '-';
-                magnitude = 0;
-                phase = Phase::needs_digit;
-                if (*p == '-' || *p == '+') {
-                    ++p;
-                }
             }
-            if (phase == Phase::needs_digit) {
-                if (p == end) {
-                    break;  // the digits may follow in the next chunk
-                }
-                if (!is_digit(*p)) {
-                    return stop(ReadEnd::not_an_integer);
-                }
-                phase = Phase::in_digits;
+            const GeneralRun run = general.read(p, until, end, position, take);
+            if (run.stop != ReadEnd::end_of_input) {
+                return position.stop(run.stop, general.number_offset(), run.reached);
             }
-            p = read_digits(p, magnitude);
-            if (magnitude > largest_magnitude) {
-                return stop(ReadEnd::out_of_range);
-            }
-            if (p == end) {
-                break;  // the number may go on in the next chunk
-            }
-            if (!finish_number()) {
-                return stop(ReadEnd::out_of_range);
-            }
-            phase = Phase::between_numbers;
+            p = run.reached;
         }
-        count_lines(end);
-        chunk_offset += size;
+        position.end_chunk(end);
     }
 
     if (source.failed()) {
         return ReadStop{ReadEnd::read_error};  // a number that the error cut off is dropped
     }
-    switch (phase) {
-    case Phase::between_numbers:
-        break;
-    case Phase::needs_digit:
-        return stop_at_number(ReadEnd::not_an_integer);
-    case Phase::in_digits:
-        if (!finish_number()) {
-            return stop_at_number(ReadEnd::out_of_range);
-        }
-        break;
+    const ReadEnd last = general.finish(take);
+    if (last != ReadEnd::end_of_input) {
+        return position.stop_after_counting(last, general.number_offset());
     }
     return ReadStop{};
 }
 
+// The same with the fastest kernel that the build contains.
+template <typename Source, typename Take>
+ReadStop for_each_integer(Source& source, std::span<char> buffer, Take& take)
+{
+    return for_each_integer_with<FastestKernel>(source, buffer, take);
+}
 
 #endif

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     OutputFile evenfile(even_name);
 
     ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
-    const ReadStop stop = for_each_integer(infile, reader_buffer, [&](IntegerText n) { writer.write(n); });
+    const ReadStop stop = for_each_integer(infile, reader_buffer, writer);
     writer.flush();
 
     bool complete = report_read_stop(stop);

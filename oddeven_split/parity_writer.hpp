@@ -14,8 +14,13 @@
 // each write call disappears, small enough that memory stays flat.
 constexpr std::size_t write_block_size = 64 * 1024;
 
-// Room for a full block and for the fixed-size copy of a number that may end it.
-constexpr std::size_t block_room = write_block_size + text_window + 1;
+// The most bytes that one batch adds to a block: the reader puts at most one
+// block of input in a batch, and a number with the space after it never
+// takes more bytes than it did in the input followed by whitespace.
+constexpr std::size_t batch_capacity = block_size;
+
+// Room for a full block, a batch after it, and the fixed-size copy that may end it.
+constexpr std::size_t block_room = write_block_size + batch_capacity + text_window + 1;
 
 // The size of the buffer that a ParityWriter needs: a block for each file.
 constexpr std::size_t writer_buffer_size = 2 * block_room;
@@ -27,48 +32,92 @@ constexpr std::size_t writer_buffer_size = 2 * block_room;
 template <typename Sink>
 class ParityWriter {
 public:
+    // Where the two blocks end while numbers are put in them. A copy of the
+    // writer's own ends, so that the compiler can keep them in registers:
+    // the bytes written through them cannot change them.
+    class Batch {
+    public:
+        // Appends the text of n and one space, the bytes of `file << n << ' '`,
+        // to the block of n's parity. Equivalent to
+        //     (odd ? odd_end : even_end) += write(text of n, ' ')
+        // without a branch: the bytes go to both blocks, in one fixed-size
+        // move each, and only the end of the matching block moves past them.
+        void put(IntegerText n)
+        {
+            const std::size_t odd = lowest_bit(n);
+            const std::size_t length = (n.minus ? 1 : 0) + n.count + 1;
+            write_text(even_end_, n);
+            write_text(odd_end_, n);
+            even_end_ += length & (odd - 1);  // all ones for an even number, 0 for an odd one
+            odd_end_ += length & (0 - odd);   // the other way round
+        }
+
+    private:
+        friend class ParityWriter;
+        Batch(char* even_end, char* odd_end) : even_end_(even_end), odd_end_(odd_end) {}
+
+        static void write_text(char* at, IntegerText n)
+        {
+            at[0] = '-';
+            char* const digits = at + (n.minus ? 1 : 0);
+            std::memcpy(digits, n.digits, text_window);
+            digits[n.count] = ' ';
+        }
+
+        char* even_end_;
+        char* odd_end_;
+    };
+
     // `buffer` holds writer_buffer_size bytes.
     ParityWriter(Sink& even_file, Sink& odd_file, std::span<char> buffer)
-        : files_{&even_file, &odd_file},
-          blocks_{buffer.data(), buffer.data() + block_room},
-          ends_{blocks_[0], blocks_[1]}
+        : even_file_(even_file),
+          odd_file_(odd_file),
+          even_block_(buffer.data()),
+          odd_block_(buffer.data() + block_room),
+          even_end_(even_block_),
+          odd_end_(odd_block_)
     {
     }
 
-    // Appends the text of n and one space, the bytes of `file << n << ' '`,
-    // to the block of n's parity; the lowest bit picks it without a branch.
-    void write(IntegerText n)
+    Batch open_batch() const { return Batch(even_end_, odd_end_); }
+
+    // Takes back where the blocks end, and writes out a block that is full.
+    void close_batch(const Batch& batch)
     {
-        const std::size_t bit = lowest_bit(n);
-        char*& end = ends_[bit];
-        std::memcpy(end, n.data(), text_window);  // a fixed width: one move, whatever the length
-        end[n.size()] = ' ';
-        end += n.size() + 1;
-        if (static_cast<std::size_t>(end - blocks_[bit]) >= write_block_size) {
-            write_block(bit);
+        even_end_ = batch.even_end_;
+        odd_end_ = batch.odd_end_;
+        if (filled(even_block_, even_end_) >= write_block_size) {
+            write_block(even_file_, even_block_, even_end_);
+        }
+        if (filled(odd_block_, odd_end_) >= write_block_size) {
+            write_block(odd_file_, odd_block_, odd_end_);
         }
     }
 
     // Writes out what both blocks hold.
     void flush()
     {
-        write_block(0);
-        write_block(1);
+        write_block(even_file_, even_block_, even_end_);
+        write_block(odd_file_, odd_block_, odd_end_);
     }
 
 private:
-    void write_block(std::size_t bit)
+    static std::size_t filled(const char* block, const char* end) { return static_cast<std::size_t>(end - block); }
+
+    static void write_block(Sink& file, char* block, char*& end)
     {
-        if (ends_[bit] != blocks_[bit]) {
-            files_[bit]->write(blocks_[bit], static_cast<std::size_t>(ends_[bit] - blocks_[bit]));
+        if (end != block) {
+            file.write(block, filled(block, end));
         }
-        ends_[bit] = blocks_[bit];
+        end = block;
     }
 
-    // Indexed by the lowest bit: 0 for the even file, 1 for the odd one.
-    Sink* files_[2];
-    char* blocks_[2];
-    char* ends_[2];
+    Sink& even_file_;
+    Sink& odd_file_;
+    char* even_block_;
+    char* odd_block_;
+    char* even_end_;
+    char* odd_end_;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -14,17 +15,104 @@
 
 namespace {
 
-// Chunk sizes that put a chunk border at every place in short inputs, and the
-// program's own.
-const std::size_t chunk_sizes[] = {1, 2, 3, 4, 5, 7, 11, 16, read_chunk_size};
+// Chunk sizes that put a chunk border at every place in short inputs, some
+// that leave room for a block or two, and the program's own.
+const std::size_t chunk_sizes[] = {1, 2, 3, 4, 5, 7, 11, 16, block_size, block_size + 1, 100, 200, read_chunk_size};
 
-void expect_same_reading(const std::string& text)
+// The reading of every kernel, at every chunk size, against `>>`, with a read
+// error after `readable` bytes.
+void expect_same_reading(const std::string& text, std::size_t readable = never)
 {
-    const Reading expected = read_with_extraction(text);
-    for (const std::size_t chunk_size : chunk_sizes) {
-        SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
-        EXPECT_EQ(read_with_program(text, chunk_size), expected);
+    const Reading expected = read_with_extraction(text, readable);
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+        for (const std::size_t chunk_size : chunk_sizes) {
+            SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
+            EXPECT_EQ(read_with_program<Kernel>(text, chunk_size, readable), expected);
+        }
+    });
+}
+
+// The files of every kernel, at a few chunk sizes, against the textbook loop's.
+void expect_same_files(const std::string& text)
+{
+    const SplitFiles expected = split_as_textbook(read_with_extraction(text));
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+        for (const std::size_t chunk_size : {std::size_t{7}, std::size_t{100}, read_chunk_size}) {
+            SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
+            EXPECT_EQ(split_with_program<Kernel>(text, chunk_size), expected);
+        }
+    });
+}
+
+bool is_space(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Every kernel classifies each byte value in each position of a block as the
+// byte-wise tests do, whatever its neighbours.
+TEST(OddEvenKernels, ClassifyEveryByteInEveryPosition)
+{
+    const unsigned char neighbours[] = {0x00, ' ', '\n', '0', '5', '-', 0x7F, 0x80, 0xFF};
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+        for (unsigned value = 0; value < 256; ++value) {
+            for (std::size_t position = 0; position < block_size; ++position) {
+                for (const unsigned char neighbour : neighbours) {
+                    char bytes[block_size];
+                    std::memset(bytes, neighbour, block_size);
+                    bytes[position] = static_cast<char>(value);
+                    BlockMasks expected;
+                    for (std::size_t i = 0; i < block_size; ++i) {
+                        const char c = bytes[i];
+                        const auto bit = [&](bool b) { return std::uint64_t{b ? 1U : 0U} << i; };
+                        expected.space |= bit(is_space(c));
+                        expected.digit |= bit(c >= '0' && c <= '9');
+                        expected.sign |= bit(c == '+' || c == '-');
+                        expected.zero |= bit(c == '0');
+                    }
+                    const BlockMasks masks = Kernel::classify(bytes);
+                    ASSERT_EQ(masks.space, expected.space) << value << " at " << position;
+                    ASSERT_EQ(masks.digit, expected.digit) << value << " at " << position;
+                    ASSERT_EQ(masks.sign, expected.sign) << value << " at " << position;
+                    ASSERT_EQ(masks.zero, expected.zero) << value << " at " << position;
+                }
+            }
+        }
+    });
+}
+
+// Every kernel counts the line feeds of any stretch as std::count does,
+// including stretches longer than the wide kernel's 255 rounds per sum.
+TEST(OddEvenKernels, CountLineFeeds)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 3);
+    std::vector<std::string> texts = {"", "\n", std::string(10000, '\n'), std::string(4097, '\n') + "x\n"};
+    for (std::size_t length = 1; length < 300; length += 7) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text += "\n a\xFF"[byte(random)];
+        }
+        texts.push_back(text);
     }
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+        for (const std::string& text : texts) {
+            for (std::size_t from = 0; from < std::min<std::size_t>(text.size(), 17); ++from) {
+                const char* const begin = text.data();
+                const auto expected = static_cast<std::uint64_t>(std::count(begin + from, begin + text.size(), '\n'));
+                ASSERT_EQ(Kernel::count_line_feeds(begin + from, begin + text.size()), expected)
+                    << "length " << text.size() << " from " << from;
+            }
+        }
+    });
 }
 
 // The word-wise byte tests agree with the byte-wise ones, for every byte value
@@ -75,15 +163,27 @@ TEST(OddEvenReader, MatchesExtractionOnTable)
         "18446744073709551616", "1\r\n2\r\n3", "1\t2\v3\f4\r5", "12", "\xEF\xBB\xBF" "1",
         "\x80", "7\x80", std::string("1\0" "2", 3), "1 2\n3 x", "\n\n\n   +", "a", ".5",
         "1e5", "12 34 56abc", "   -12   ", "+2147483647 -2147483647",
+        // Ten digits on either side of the limits, as the block path compares them.
+        "1999999999", "2147483646", "-2147483647", "2147483649", "-2147483650", "2147483657",
+        "2147483747", "2147493647", "2148483647", "3000000000", "9999999999", "-9999999999",
+        "1000000000", "-1000000000", "2047483647", "2147483640",
+        // Leading zeros and signed zeros, which the block path reads too.
+        "-00", "+00", "-007 +007 007", "-0000000005", "-0002147483648", "+0002147483647",
+        "-0002147483649", "00000000000 0", "-0 +0 0 -00 +00", "--0", "-+0", "0-0", "00x",
+        "0000000000000000000000000000000000000000000000000000000000000001",
     };
-    // Short inputs take the careful path near the end of the data; the same
-    // text followed by blanks takes the fast path for numbers well inside it.
-    const std::string blanks(40, ' ');
+    // Short inputs take the general path near the end of the data; the same
+    // text after and before enough blanks or numbers takes the block path,
+    // at several places in a block of 64 bytes.
+    const std::string blanks(block_size + 16, ' ');
     for (const std::string& text : cases) {
         SCOPED_TRACE("input \"" + text + "\"");
         expect_same_reading(text);
         expect_same_reading(text + blanks);
         expect_same_reading("1 -2 +3\n" + text + "\n" + blanks + "4");
+        for (const std::size_t offset : {1U, 30U, 55U, 62U, 63U, 64U}) {
+            expect_same_reading(std::string(offset, ' ') + text + " 5 -6\n7" + blanks);
+        }
     }
 }
 
@@ -92,11 +192,12 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
 {
     std::mt19937 random(20261215);  // fixed seed: a failure can be replayed
     const std::string pieces[] = {
-        " ", " ", " ", "\n", "\r\n", "\t", "-", "+", "0", "00", "7", "13", "2147483647",
-        "2147483648", "-2147483648", "4294967295", "99999999999", "x", ".", "\x7f", "\xff",
+        " ", " ", " ", " ", " ", " ", "\n", "\r\n", "\t", "   ", "-", "+", "-0", "+0", "0", "00", "7", "13",
+        "2147483647", "214748364", "-214748364", "2147483648", "-2147483648", "4294967295", "99999999999",
+        "x", ".", "\x7f", "\xff",
     };
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<int> digit(0, 9);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
@@ -106,10 +207,31 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
         }
         SCOPED_TRACE("input \"" + text + "\"");
         expect_same_reading(text);
+        expect_same_files(text);
         if (HasFailure()) {
             return;
         }
     }
+}
+
+// The files of a large input, which fills the writer's blocks many times:
+// numbers of every length and sign, with leading zeros, in every whitespace.
+TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
+{
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::int64_t> value(-2147483648LL, 2147483647LL);
+    std::uniform_int_distribution<int> shape(0, 7);
+    const char* const separators[] = {" ", "\n", "\t", "  ", "\r\n", "      "};
+    std::string text;
+    while (text.size() < 600 * 1024) {
+        const int kind = shape(random);
+        const std::int64_t n = kind < 3 ? value(random) % 100 : kind < 6 ? value(random) : value(random) % 100000;
+        // Leading zeros after a sign or none: "-00" + digits, "+0" + digits, "00" + digits.
+        text += kind == 6 ? (n < 0 ? "-00" : "+0") : kind == 7 ? "00" : "";
+        text += std::to_string(kind >= 6 && n < 0 ? -n : n);
+        text += separators[static_cast<std::size_t>(shape(random)) % std::size(separators)];
+    }
+    expect_same_files(text);
 }
 
 // A read error part-way through: every number that the bytes before it hold
@@ -121,15 +243,13 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 {
     const std::string cases[] = {
         "1 2 3", "12 -34\n+56 7", "2147483647 -2147483648 8", "1 x 2", "- 5", "00000000000000000000001 2",
+        // Long enough for the block path, which must hand on nothing past the error either.
+        "1 22 333 4444 -5 +6 -07 008 9\n10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30",
     };
     for (const std::string& text : cases) {
         for (std::size_t readable = 0; readable <= text.size(); ++readable) {
             SCOPED_TRACE("input \"" + text + "\", read error after " + std::to_string(readable) + " bytes");
-            const Reading expected = read_with_extraction(text, readable);
-            for (const std::size_t chunk_size : chunk_sizes) {
-                SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
-                EXPECT_EQ(read_with_program(text, chunk_size, readable), expected);
-            }
+            expect_same_reading(text, readable);
         }
     }
     // The reference itself, on cases whose answer is known.
@@ -145,7 +265,8 @@ TEST(OddEvenWriter, LowestBitOfTheText)
 {
     for (const Integer n : {0, 1, -1, -7, -8, 10, 2147483647, -2147483647 - 1, 123456789, -123456788}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(lowest_bit(std::to_string(n)), static_cast<std::uint32_t>(n) & 1U);
+        char text[2 * text_window] = {};
+        EXPECT_EQ(lowest_bit(format_integer(text, n)), static_cast<std::uint32_t>(n) & 1U);
     }
 }
 

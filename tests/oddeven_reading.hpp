@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../oddeven_split/integer_reader.hpp"
+#include "../oddeven_split/parity_writer.hpp"
 
 // The numbers read, as the text that `<<` writes for each, and how and where
 // the reading ended.
@@ -77,19 +79,97 @@ private:
     bool failed_ = false;
 };
 
-// The program's reader, reading `text` in chunks of `chunk_size` bytes, with
-// a read error after `readable` bytes.
-inline Reading read_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
+// The text of n as `<< n` writes it.
+inline std::string text_of(IntegerText n)
+{
+    std::string text(n.minus ? 1 : 0, '-');
+    return text.append(n.digits, n.count);
+}
+
+// A taker for the reader that keeps the text of every number, in order.
+class NumberRecorder {
+public:
+    class Batch {
+    public:
+        explicit Batch(std::vector<std::string>& numbers) : numbers_(&numbers) {}
+        void put(IntegerText n) { numbers_->push_back(text_of(n)); }
+
+    private:
+        std::vector<std::string>* numbers_;
+    };
+
+    Batch open_batch() { return Batch(numbers); }
+    void close_batch(const Batch&) {}
+
+    std::vector<std::string> numbers;
+};
+
+// The program's reader with the scanning kernel `Kernel`, reading `text` in
+// chunks of `chunk_size` bytes, with a read error after `readable` bytes.
+template <typename Kernel>
+Reading read_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
 {
     TextSource source(text, chunk_size, readable);
     std::vector<char> buffer(reader_buffer_size(chunk_size));
-    Reading reading;
-    const ReadStop stop =
-        for_each_integer(source, std::span<char>(buffer), [&](IntegerText n) { reading.numbers.emplace_back(n); });
-    reading.end = stop.end;
-    reading.line = stop.line;
-    reading.column = stop.column;
-    return reading;
+    NumberRecorder recorder;
+    const ReadStop stop = for_each_integer_with<Kernel>(source, std::span<char>(buffer), recorder);
+    return Reading{std::move(recorder.numbers), stop.end, stop.line, stop.column};
+}
+
+// Calls f(Kernel{}) for every scanning kernel that the build contains.
+template <typename F>
+void for_each_kernel(F f)
+{
+    std::apply([&](auto... kernels) { (f(kernels), ...); }, BuiltKernels{});
+}
+
+// The two files' bytes, even and odd.
+struct SplitFiles {
+    std::string even;
+    std::string odd;
+
+    bool operator==(const SplitFiles& other) const { return even == other.even && odd == other.odd; }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const SplitFiles& files)
+{
+    return out << "even: \"" << files.even << "\", odd: \"" << files.odd << '"';
+}
+
+// An output file in memory.
+class StringSink {
+public:
+    explicit StringSink(std::string& bytes) : bytes_(&bytes) {}
+    void write(const char* data, std::size_t size) { bytes_->append(data, size); }
+
+private:
+    std::string* bytes_;
+};
+
+// The whole program in memory: the reader with `Kernel`, into the parity writer.
+template <typename Kernel>
+SplitFiles split_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
+{
+    TextSource source(text, chunk_size, readable);
+    std::vector<char> buffer(reader_buffer_size(chunk_size) + writer_buffer_size);
+    SplitFiles files;
+    StringSink even(files.even);
+    StringSink odd(files.odd);
+    ParityWriter<StringSink> writer(even, odd, std::span<char>(buffer).subspan(reader_buffer_size(chunk_size)));
+    for_each_integer_with<Kernel>(source, std::span<char>(buffer).first(reader_buffer_size(chunk_size)), writer);
+    writer.flush();
+    return files;
+}
+
+// What the textbook loop writes for the numbers of a reading: each, and a
+// space, to the file of its value's parity.
+inline SplitFiles split_as_textbook(const Reading& reading)
+{
+    SplitFiles files;
+    for (const std::string& n : reading.numbers) {
+        ((static_cast<std::uint32_t>(std::stoi(n)) & 1U) != 0 ? files.odd : files.even) += n + ' ';
+    }
+    return files;
 }
 
 // A stream buffer over `text` that serves its first `readable` bytes and then

@@ -1,0 +1,232 @@
+// The byte-level primitives of oddeven_split's reader: tests on the bytes of
+// one 64-bit word (SWAR, eight bytes at a time, on every target), and the
+// classification of a whole block of 64 bytes into bit masks by a scanning
+// kernel, with SSE2 where the compiler targets it and with words elsewhere.
+#ifndef ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
+#define ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// ---------------------------------------------------------------------------
+// Eight bytes at a time. The tests below look at the bytes of one 64-bit word
+// (the first byte lowest). Every test works within each byte on its own,
+// nothing carries from one byte into the next, and a byte's answer is its
+// high bit.
+
+constexpr std::size_t word_size = 8;
+// Multiplying a byte value by it repeats the value in every byte of a word.
+constexpr std::uint64_t every_byte = 0x0101010101010101;
+// The high bit of every byte: where the tests leave their answers.
+constexpr std::uint64_t high_bits = 0x8080808080808080;
+
+inline std::uint64_t load_word(const char* p)
+{
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, word_size);
+    } else {
+        for (std::size_t i = word_size; i-- > 0;) {
+            word = (word << 8) | static_cast<unsigned char>(p[i]);
+        }
+    }
+    return word;
+}
+
+// High bit set in each byte less than `limit` (at most 128).
+constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
+{
+    return ~word & ~((word & ~high_bits) + (128 - limit) * every_byte) & high_bits;
+}
+
+// High bit set in each byte equal to c.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, char c)
+{
+    return bytes_below(word ^ (static_cast<unsigned char>(c) * every_byte), 1);
+}
+
+// High bit set in each byte that is not whitespace as the classic locale has
+// it, that is neither ' ' nor one of \t, \n, \v, \f and \r (9 to 13). For the
+// low seven bits x of a byte, x + (128 - k) reaches the high bit exactly when
+// x >= k, and x ^ ' ' + 127 exactly when x is not ' '.
+constexpr std::uint64_t non_space_bytes(std::uint64_t word)
+{
+    const std::uint64_t low7 = word & ~high_bits;
+    const std::uint64_t from_tab = low7 + (128 - '\t') * every_byte;
+    const std::uint64_t past_return = low7 + (128 - '\r' - 1) * every_byte;
+    const std::uint64_t not_blank = (low7 ^ (' ' * every_byte)) + 127 * every_byte;
+    return (word | (not_blank & (past_return | ~from_tab))) & high_bits;
+}
+
+// How many bytes come before the first nonzero byte of `marks` (8 if none).
+inline std::size_t bytes_before_mark(std::uint64_t marks)
+{
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+}
+
+// The word at p with every byte XORed with '0': exactly the digits become 0 to 9.
+inline std::uint64_t load_digits(const char* p)
+{
+    return load_word(p) ^ ('0' * every_byte);
+}
+
+// How many of the bytes of a load_digits word, from the first, are digits (0 to 8).
+inline std::size_t digit_count(std::uint64_t digits)
+{
+    return bytes_before_mark(~bytes_below(digits, 10) & high_bits);
+}
+
+// The value of the first `count` digits (0 to 8) of a load_digits word, the
+// first byte the most significant digit.
+inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
+{
+    // Zeros shifted in front of the digits act as leading zeros. The shift is
+    // made in two halves so that a count of 0, a shift by the whole width, gives 0.
+    const std::size_t half_shift = 4 * (word_size - count);
+    std::uint64_t v = (digits << half_shift) << half_shift;
+    v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FF;        // pairs of digits
+    v = ((v * 100) + (v >> 16)) & 0x0000FFFF0000FFFF;      // groups of four
+    return ((v * 10000) + (v >> 32)) & 0x00000000FFFFFFFF;  // all eight
+}
+
+constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Bit i set for each byte i of a word whose high bit is set: the eight answers
+// of a test above as eight bits. Multiplying by this constant, the sum of
+// 2^(7j) for j from 0 to 7, moves the high bit of byte i (bit 8i + 7) to bit
+// 56 + i, and every other product to a bit of its own, so nothing carries.
+constexpr std::uint64_t gather_high_bits = 0x0002040810204081;
+
+constexpr std::uint64_t high_bits_to_mask(std::uint64_t marks)
+{
+    return ((marks & high_bits) * gather_high_bits) >> 56;
+}
+
+// ---------------------------------------------------------------------------
+// Blocks. A scanning kernel classifies the block_size bytes at p into bit
+// masks, bit i standing for byte i, and counts line feeds. Every kernel
+// answers exactly as the byte-wise tests would (the kernel test checks every
+// byte value in every position, for each kernel the build contains).
+
+constexpr std::size_t block_size = 64;
+
+struct BlockMasks {
+    std::uint64_t space = 0;  // whitespace: ' ', \t, \n, \v, \f, \r
+    std::uint64_t digit = 0;  // '0' to '9'
+    std::uint64_t sign = 0;   // '+' or '-'
+    std::uint64_t zero = 0;   // the digit '0'
+};
+
+// The portable kernel: eight words of eight bytes.
+struct SwarKernel {
+    static constexpr const char* name = "swar";
+
+    static BlockMasks classify(const char* p)
+    {
+        BlockMasks masks;
+        for (std::size_t i = 0; i < block_size; i += word_size) {
+            const std::uint64_t word = load_word(p + i);
+            const std::uint64_t digits = word ^ ('0' * every_byte);
+            masks.space |= high_bits_to_mask(~non_space_bytes(word)) << i;
+            masks.digit |= high_bits_to_mask(bytes_below(digits, 10)) << i;
+            masks.sign |= high_bits_to_mask(bytes_equal(word, '+') | bytes_equal(word, '-')) << i;
+            masks.zero |= high_bits_to_mask(bytes_below(digits, 1)) << i;
+        }
+        return masks;
+    }
+
+    // How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
+    static std::uint64_t count_line_feeds(const char* from, const char* to)
+    {
+        std::uint64_t count = 0;
+        for (; to - from >= static_cast<std::ptrdiff_t>(word_size); from += word_size) {
+            const std::uint64_t feeds = bytes_equal(load_word(from), '\n');
+            count += ((feeds >> 7) * every_byte) >> 56;  // adds up the bytes' 0 and 1
+        }
+        for (; from != to; ++from) {
+            count += *from == '\n' ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+#if defined(__SSE2__)
+// The wide kernel: four SSE2 registers of sixteen bytes.
+struct Sse2Kernel {
+    static constexpr const char* name = "sse2";
+    static constexpr std::size_t lanes = 16;
+
+    static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+    static __m128i bytes(char c) { return _mm_set1_epi8(c); }
+
+    // 0xFF in each byte from `low` to `low + count - 1`, 0 elsewhere. SSE2
+    // compares signed bytes only: adding 128 - low, mod 256, maps the range
+    // onto -128 to -128 + count - 1 and keeps every other byte above it.
+    static __m128i bytes_in_range(__m128i v, char low, int count)
+    {
+        const __m128i shifted = _mm_add_epi8(v, bytes(static_cast<char>(-128 - low)));
+        return _mm_cmplt_epi8(shifted, bytes(static_cast<char>(-128 + count)));
+    }
+
+    static std::uint64_t mask_of(__m128i marks)
+    {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
+    }
+
+    static BlockMasks classify(const char* p)
+    {
+        BlockMasks masks;
+        for (std::size_t i = 0; i < block_size; i += lanes) {
+            const __m128i v = load(p + i);
+            const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
+            const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, bytes('+')), _mm_cmpeq_epi8(v, bytes('-')));
+            masks.space |= mask_of(space) << i;
+            masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
+            masks.sign |= mask_of(sign) << i;
+            masks.zero |= mask_of(_mm_cmpeq_epi8(v, bytes('0'))) << i;
+        }
+        return masks;
+    }
+
+    // As SwarKernel::count_line_feeds. Each byte lane counts its line feeds
+    // (a match is -1, subtracted) for at most 255 rounds, then the lanes are
+    // summed.
+    static std::uint64_t count_line_feeds(const char* from, const char* to)
+    {
+        constexpr std::ptrdiff_t most_rounds = 255;
+        std::uint64_t count = 0;
+        while (to - from >= static_cast<std::ptrdiff_t>(lanes)) {
+            const std::ptrdiff_t rounds = std::min((to - from) / static_cast<std::ptrdiff_t>(lanes), most_rounds);
+            __m128i lane_counts = _mm_setzero_si128();
+            for (std::ptrdiff_t round = 0; round < rounds; ++round, from += lanes) {
+                lane_counts = _mm_sub_epi8(lane_counts, _mm_cmpeq_epi8(load(from), bytes('\n')));
+            }
+            const __m128i halves = _mm_sad_epu8(lane_counts, _mm_setzero_si128());
+            count += static_cast<unsigned>(_mm_cvtsi128_si32(halves)) +
+                     static_cast<unsigned>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+        }
+        return count + SwarKernel::count_line_feeds(from, to);
+    }
+};
+#endif
+
+// The one place where the kernel is chosen: the widest that the compiler
+// targets. Every kernel that a build contains, for the tests to run each.
+#if defined(__SSE2__)
+using FastestKernel = Sse2Kernel;
+using BuiltKernels = std::tuple<SwarKernel, Sse2Kernel>;
+#else
+using FastestKernel = SwarKernel;
+using BuiltKernels = std::tuple<SwarKernel>;
+#endif
+
+#endif
