@@ -176,7 +176,6 @@ class OddEvenSplit(ProgramTest):
 
     # An output that is the input, or the other output, under another name:
     # said in one line, and no file is created, emptied or changed.
-    @unittest.skipIf(ON_WINDOWS, "the links are made on the Linux side of wine")
     def test_output_that_is_another_file(self):
         cases = [
             ("odd.dat", "input.txt", os.symlink, b"odd.dat: is the same file as input.txt"),
