@@ -215,7 +215,15 @@ inline Reading read_with_extraction(std::string text, std::size_t readable = nev
     std::streamoff before = 0;
     for (;;) {
         before = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
-        if (!(in >> n)) {
+        bool extracted = false;
+        try {
+            extracted = static_cast<bool>(in >> n);
+        } catch (const std::runtime_error&) {
+            // libc++ lets a read error that strikes while whitespace is
+            // skipped leave `>>`; libstdc++ catches it and turns the stream bad.
+            in.setstate(std::ios::badbit);
+        }
+        if (!extracted) {
             break;
         }
         reading.numbers.push_back(std::to_string(n));
