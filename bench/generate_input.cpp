@@ -107,9 +107,10 @@ int main(int argc, char** argv)
     while (text.size() < target) {
         append_number(text, shape, random);
     }
-    text.resize(target);
-    // The cut may leave a bare sign at the end; end on whitespace instead.
-    text.back() = '\n';
+    // Cut at the last whitespace within the size, so that no number (nor a
+    // bare sign) is cut short, and end with a line feed.
+    text.erase(text.find_last_of(" \t\r\n", target - 1));
+    text += '\n';
 
     std::ofstream out(argv[2], std::ios::binary);
     out << text;

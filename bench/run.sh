@@ -88,7 +88,7 @@ for shape in "${shapes[@]}"; do
     min=$(echo "$times" | sort -n | head -1)
     max=$(echo "$times" | sort -n | tail -1)
     peak=$(cut -d' ' -f2 "$work/$name.runs" | sort -n | tail -1)
-    ratio=$(awk -v b="$baseline" -v m="$median" 'BEGIN { printf (m > 0 ? "%.2fx" : "n/a"), b / m }')
+    ratio=$(awk -v b="$baseline" -v m="$median" 'BEGIN { if (m > 0 && b > 0) printf "%.2fx", b / m; else printf "n/a" }')
     printf '%-7s %-14s %9s %9s %9s %9s %12s\n' "$shape" "$name" "$median" "$min" "$max" "$peak" "$ratio"
     if [[ $name == oddeven_split ]]; then
       summary+=$(printf '  %s %s' "$shape" "$ratio")

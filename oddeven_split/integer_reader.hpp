@@ -198,6 +198,18 @@ inline const char* read_digits(const char* p, std::uint64_t& magnitude)
     }
 }
 
+// Skips the run of digits from p; stops at the zero padding after the data at the latest.
+inline const char* skip_digits(const char* p)
+{
+    for (;;) {
+        const std::size_t count = digit_count(load_digits(p));
+        p += count;
+        if (count < word_size) {
+            return p;
+        }
+    }
+}
+
 // Where a run of the general path got to, and why it stopped, if it did
 // (end_of_input: it did not).
 struct GeneralRun {
@@ -240,7 +252,10 @@ public:
             }
             p = read_digits(p, magnitude_);
             if (magnitude_ > largest_magnitude) {
-                return {p, ReadEnd::out_of_range};
+                // Out of range, but `>>` reads the rest of the digits first: a
+                // read error before their end is a read error.
+                magnitude_ = largest_magnitude + 1;
+                p = skip_digits(p);
             }
             if (p == end) {
                 break;  // the number may go on in the next chunk
@@ -272,11 +287,12 @@ public:
     }
 
 private:
-    // Hands on the number just read, unless it is 2147483648 without a minus.
+    // Hands on the number just read, unless it is out of range: above
+    // 2147483648, or that without a minus.
     template <typename Take>
     bool finish_number(Take& take)
     {
-        if (!negative_ && magnitude_ == largest_magnitude) {
+        if (magnitude_ > largest_magnitude || (!negative_ && magnitude_ == largest_magnitude)) {
             return false;
         }
         const auto value = static_cast<std::int64_t>(magnitude_);

@@ -243,6 +243,8 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 {
     const std::string cases[] = {
         "1 2 3", "12 -34\n+56 7", "2147483647 -2147483648 8", "1 x 2", "- 5", "00000000000000000000001 2",
+        // Out of range, but `>>` reads all its digits first: an error before their end is a read error.
+        "1 77777777777777777777777777777777777777 2",
         // Long enough for the block path, which must hand on nothing past the error either.
         "1 22 333 4444 -5 +6 -07 008 9\n10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30",
     };
