@@ -15,16 +15,19 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 #else
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -226,11 +229,115 @@ inline bool standard_descriptors_open()
 #endif
 }
 
+#if defined(_WIN32)
 // Whether `a` and `b` name one file that exists (through a link, say).
 inline bool same_file(const char* a, const char* b)
 {
     std::error_code error;  // a name that does not exist is no other file's
     return std::filesystem::equivalent(a, b, error);
 }
+#else
+// What a name stands for, to tell whether two names are one file. A file that
+// exists is its device and inode number; a name that is to be created (no
+// file yet, or a symbolic link to one that does not exist yet) is the
+// directory that will hold it and its name there, so that two links to one
+// future file are one file too. Nothing here allocates memory.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+    bool character_device = false;  // a terminal or /dev/null, which any number of writers may share
+    char leaf[NAME_MAX + 1] = {};   // the name in its directory, for one that does not exist
+};
+
+// The most symbolic links followed from one name, as the system itself allows.
+constexpr int most_link_hops = 40;
+
+// Where the relative link target `target` leads from the link at `link`:
+// into `path`, the directory part of `link` followed by the target.
+inline bool resolve_link_target(const char* link, const char* target, char (&path)[PATH_MAX])
+{
+    const char* const slash = std::strrchr(link, '/');
+    const std::size_t directory = target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - link) + 1;
+    const std::size_t length = std::strlen(target);
+    if (directory + length >= PATH_MAX) {
+        return false;
+    }
+    char joined[PATH_MAX];
+    std::memcpy(joined, link, directory);
+    std::memcpy(joined + directory, target, length + 1);
+    std::memcpy(path, joined, directory + length + 1);
+    return true;
+}
+
+// Sets `id` to what `name` stands for; false when that cannot be told.
+inline bool identify(const char* name, FileIdentity& id)
+{
+    char path[PATH_MAX];
+    if (std::strlen(name) >= PATH_MAX) {
+        return false;
+    }
+    std::strcpy(path, name);
+    for (int hop = 0; hop <= most_link_hops; ++hop) {
+        struct stat file {};
+        if (::stat(path, &file) == 0) {
+            id.device = file.st_dev;
+            id.inode = file.st_ino;
+            id.exists = true;
+            id.character_device = S_ISCHR(file.st_mode);
+            return true;
+        }
+        if (errno != ENOENT) {
+            return false;
+        }
+        if (::lstat(path, &file) == 0 && S_ISLNK(file.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(path, target, sizeof target - 1);
+            if (length < 0) {
+                return false;
+            }
+            target[length] = '\0';
+            if (!resolve_link_target(path, target, path)) {
+                return false;
+            }
+            continue;
+        }
+        // Nothing there yet: the file would be created in this directory.
+        char* const slash = std::strrchr(path, '/');
+        const char* const leaf = slash != nullptr ? slash + 1 : path;
+        if (std::strlen(leaf) > NAME_MAX) {
+            return false;
+        }
+        std::strcpy(id.leaf, leaf);
+        if (slash != nullptr) {
+            *slash = '\0';
+        }
+        struct stat directory {};
+        if (::stat(slash == path ? "/" : slash != nullptr ? path : ".", &directory) != 0) {
+            return false;
+        }
+        id.device = directory.st_dev;
+        id.inode = directory.st_ino;
+        return true;
+    }
+    return false;  // a loop of links: opening it fails, and says so
+}
+
+// Whether `a` and `b` name one file, or will once it is created, through a
+// symbolic or a hard link. A character device such as /dev/null is no file
+// whose contents one name could destroy for the other.
+inline bool same_file(const char* a, const char* b)
+{
+    FileIdentity first;
+    FileIdentity second;
+    if (!identify(a, first) || !identify(b, second)) {
+        return false;
+    }
+    if (first.device != second.device || first.inode != second.inode || first.exists != second.exists) {
+        return false;
+    }
+    return first.exists ? !first.character_device : std::strcmp(first.leaf, second.leaf) == 0;
+}
+#endif
 
 #endif

@@ -32,8 +32,9 @@ constexpr const char* usage =
     "by its parity. Both files are created or emptied on every run.\n"
     "\n"
     "Exit status: 0 when every integer of input.txt was written; 1 when reading\n"
-    "stopped early or a file could not be opened, read, written or closed, as said\n"
-    "on standard error; 2 for an unexpected argument.\n";
+    "stopped early, a file could not be opened, read, written or closed, two of\n"
+    "the names are one file, or there is too little memory, as said on standard\n"
+    "error (also when this text cannot be written); 2 for an unexpected argument.\n";
 
 // Says where the reading stopped early, if it did; returns whether it read
 // the whole input. A read error has been reported by the input file.

@@ -175,24 +175,82 @@ class OddEvenSplit(ProgramTest):
                 self.assertOutputs(b"3 ", b"")
 
     # An output that is the input, or the other output, under another name:
-    # said in one line, and no file is created, emptied or changed.
+    # said in one line, and no file is created, emptied or changed. Each case
+    # lists its links, (name, target, "symlink" or "link"), made after
+    # input.txt holds numbers and odd.dat, unless a link, holds old text.
     def test_output_that_is_another_file(self):
         cases = [
-            ("odd.dat", "input.txt", os.symlink, b"odd.dat: is the same file as input.txt"),
-            ("even.dat", "input.txt", os.link, b"even.dat: is the same file as input.txt"),
-            ("even.dat", "odd.dat", os.symlink, b"even.dat: is the same file as odd.dat"),
+            ([("odd.dat", "input.txt", "symlink")], b"odd.dat: is the same file as input.txt"),
+            ([("even.dat", "input.txt", "link")], b"even.dat: is the same file as input.txt"),
+            ([("even.dat", "odd.dat", "symlink")], b"even.dat: is the same file as odd.dat"),
         ]
-        for name, target, link, message in cases:
-            with self.subTest(name=name, target=target, link=link.__name__):
-                for old in self.workdir.iterdir():
-                    old.unlink()
+        if not ON_WINDOWS:
+            # Links to one file that does not exist yet, the same directory
+            # spelled two ways, and a chain of links.
+            cases += [
+                ([("odd.dat", "x", "symlink"), ("even.dat", "x", "symlink")],
+                 b"even.dat: is the same file as odd.dat"),
+                ([("odd.dat", "sub/x", "symlink"), ("even.dat", "./sub/../sub/x", "symlink")],
+                 b"even.dat: is the same file as odd.dat"),
+                ([("step", "input.txt", "symlink"), ("even.dat", "step", "symlink")],
+                 b"even.dat: is the same file as input.txt"),
+            ]
+        for links, message in cases:
+            with self.subTest(links=links):
+                self.fresh_directory()
                 self.write("input.txt", b"1 2 3 4")
-                if name != "odd.dat":
+                if all(name != "odd.dat" for name, _, _ in links):
                     self.write("odd.dat", b"old odd ")
-                link(target if link is os.symlink else self.workdir / target, self.workdir / name)
-                before = {p.name: p.read_bytes() for p in self.workdir.iterdir()}
+                self.make_links(links)
+                before = self.snapshot()
                 self.assertRun(run(cwd=self.workdir), 1, stdout=b"", stderr=ERR + message + b"\n")
-                self.assertEqual({p.name: p.read_bytes() for p in self.workdir.iterdir()}, before)
+                self.assertEqual(self.snapshot(), before)
+
+    # A pipe as input.txt that odd.dat links to: refused before the program
+    # would hold a writer of its own input and wait for its end forever.
+    @unittest.skipIf(ON_WINDOWS, "a named pipe is a POSIX file")
+    def test_output_that_is_the_input_pipe(self):
+        os.mkfifo(self.workdir / "input.txt")
+        os.symlink("input.txt", self.workdir / "odd.dat")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"odd.dat: is the same file as input.txt\n")
+        self.assertFalse((self.workdir / "even.dat").exists())
+
+    # Both outputs thrown away on /dev/null is no conflict: a device that
+    # any number of writers share loses nothing of a file.
+    @unittest.skipIf(ON_WINDOWS, "/dev/null is a POSIX device")
+    def test_both_outputs_on_the_null_device(self):
+        self.write("input.txt", b"1 2 3 4")
+        for name in ("odd.dat", "even.dat"):
+            os.symlink("/dev/null", self.workdir / name)
+        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
+
+    def fresh_directory(self):
+        for old in self.workdir.iterdir():
+            if old.is_dir() and not old.is_symlink():
+                old.rmdir()
+            else:
+                old.unlink()
+        (self.workdir / "sub").mkdir()
+
+    def make_links(self, links):
+        for name, target, kind in links:
+            if kind == "symlink":
+                os.symlink(target, self.workdir / name)
+            else:
+                os.link(self.workdir / target, self.workdir / name)
+
+    def snapshot(self):
+        """Every name below the working directory, with a file's bytes or a link's target."""
+        entries = {}
+        for path in sorted(self.workdir.rglob("*")):
+            if path.is_symlink():
+                entries[str(path)] = ("link", os.readlink(path))
+            elif path.is_file():
+                entries[str(path)] = ("file", path.read_bytes())
+            else:
+                entries[str(path)] = ("directory", None)
+        return entries
 
     # Under every address-space limit from far too small to plenty, the
     # program either cannot start (the loader says so), or says it has no
