@@ -96,21 +96,35 @@ inline int close(int fd)
 
 }  // namespace system_io
 
+// A file's descriptor, its name and the first error met on it, which is
+// reported as it happens.
+struct FileState {
+    const char* name;
+    int fd;
+    int error = 0;
+
+    void fail(int reason)
+    {
+        error = reason;
+        report_file_error(name, reason);
+    }
+};
+
 // The input file, read in the chunks that the reader asks for.
 class InputFile {
 public:
     // Opens `name` for reading; a failure is reported at once, and the file
     // then reads as failed.
-    explicit InputFile(const char* name) : name_(name), fd_(system_io::open_for_reading(name))
+    explicit InputFile(const char* name) : file_{name, system_io::open_for_reading(name)}
     {
-        if (fd_ < 0) {
-            fail(errno);
+        if (file_.fd < 0) {
+            file_.fail(errno);
         }
     }
     ~InputFile()
     {
-        if (fd_ >= 0) {
-            system_io::close(fd_);
+        if (file_.fd >= 0) {
+            system_io::close(file_.fd);
         }
     }
     InputFile(const InputFile&) = delete;
@@ -120,45 +134,34 @@ public:
     // end of the input, and from a read error on, which is reported once.
     std::size_t read(char* into, std::size_t capacity)
     {
-        if (error_ != 0) {
-            return 0;
-        }
-        for (;;) {
-            const long got = system_io::read(fd_, into, capacity < system_io::largest_transfer ? capacity
-                                                                                         : system_io::largest_transfer);
+        while (file_.error == 0) {
+            const std::size_t part = capacity < system_io::largest_transfer ? capacity : system_io::largest_transfer;
+            const long got = system_io::read(file_.fd, into, part);
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
-                fail(errno);
-                return 0;
+                file_.fail(errno);
             }
         }
+        return 0;
     }
 
     // Whether the file could not be opened or read.
-    bool failed() const { return error_ != 0; }
+    bool failed() const { return file_.error != 0; }
 
 private:
-    void fail(int error)
-    {
-        error_ = error;
-        report_file_error(name_, error);
-    }
-
-    const char* name_;
-    int fd_;
-    int error_ = 0;
+    FileState file_;
 };
 
 // An output file, created or emptied when it is opened. The first failure is
 // reported as it happens; after it everything written is dropped.
 class OutputFile {
 public:
-    explicit OutputFile(const char* name) : name_(name), fd_(system_io::open_for_writing(name))
+    explicit OutputFile(const char* name) : file_{name, system_io::open_for_writing(name)}
     {
-        if (fd_ < 0) {
-            fail(errno);
+        if (file_.fd < 0) {
+            file_.fail(errno);
         }
     }
     ~OutputFile() { close(); }
@@ -168,16 +171,16 @@ public:
     // Writes all `size` bytes, in as many calls as the system needs.
     void write(const char* data, std::size_t size)
     {
-        while (size != 0 && error_ == 0) {
+        while (size != 0 && file_.error == 0) {
             const std::size_t part = size < system_io::largest_transfer ? size : system_io::largest_transfer;
-            const long written = system_io::write(fd_, data, part);
+            const long written = system_io::write(file_.fd, data, part);
             if (written > 0) {
                 data += written;
                 size -= static_cast<std::size_t>(written);
             } else if (written == 0) {
-                fail(ENOSPC);  // a regular file that takes nothing has no room left
+                file_.fail(ENOSPC);  // a regular file that takes nothing has no room left
             } else if (errno != EINTR) {
-                fail(errno);
+                file_.fail(errno);
             }
         }
     }
@@ -186,26 +189,18 @@ public:
     // returns whether the file holds everything it was given.
     bool close()
     {
-        if (fd_ >= 0) {
-            const int fd = fd_;
-            fd_ = -1;
-            if (system_io::close(fd) != 0 && error_ == 0) {
-                fail(errno);
+        if (file_.fd >= 0) {
+            const int fd = file_.fd;
+            file_.fd = -1;
+            if (system_io::close(fd) != 0 && file_.error == 0) {
+                file_.fail(errno);
             }
         }
-        return error_ == 0;
+        return file_.error == 0;
     }
 
 private:
-    void fail(int error)
-    {
-        error_ = error;
-        report_file_error(name_, error);
-    }
-
-    const char* name_;
-    int fd_;
-    int error_ = 0;
+    FileState file_;
 };
 
 // Makes sure that the standard input, output and error descriptors are open,
