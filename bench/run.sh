@@ -30,8 +30,8 @@ done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
 
-cmake --preset bench -S "$root" > /dev/null
-cmake --build --preset bench > /dev/null
+# Presets are read from the current directory: build from the checkout's root.
+(cd "$root" && cmake --preset bench > /dev/null && cmake --build --preset bench > /dev/null)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -128,14 +128,16 @@ public:
 private:
     void count_lines_to(const char* to)
     {
-        line_ += Kernel::count_line_feeds(begin_, to);
+        const std::uint64_t feeds = Kernel::count_line_feeds(begin_, to);
+        if (feeds == 0) {
+            return;  // still on the same line: no need to look back for its start
+        }
+        line_ += feeds;
         const char* start = to;
-        while (start != begin_ && start[-1] != '\n') {
+        while (start[-1] != '\n') {  // stops at the last of the feeds just counted
             --start;
         }
-        if (start != begin_) {
-            line_offset_ = offset_of(start);
-        }
+        line_offset_ = offset_of(start);
     }
 
     const char* begin_ = nullptr;
