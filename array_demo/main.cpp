@@ -66,6 +66,7 @@ constexpr const char* usage =
 
 int main(int argc, char** argv)
 {
+    fail_writes_past_file_size_limit();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }

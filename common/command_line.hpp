@@ -1,4 +1,4 @@
-// What the three programs share about the command line and standard output.
+// What the three programs share about the command line and their output.
 // None of them takes arguments for its work: with none it runs; --help and
 // --version answer and end it; anything else is a usage error. Whatever the
 // argument, nothing else happens: no file is touched and no input read.
@@ -6,6 +6,7 @@
 #define COMMON_COMMAND_LINE_HPP
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,17 @@
 
 // The exit status of a command line that the program does not understand.
 constexpr int exit_usage_error = 2;
+
+// A file size limit (`ulimit -f`) kills a program that writes past it with
+// SIGXFSZ, leaving a file cut short and no word of why. Ignored, the signal
+// turns into a write that fails with EFBIG, which the program reports as any
+// other failed write ("File too large"), with the rest of its output intact.
+inline void fail_writes_past_file_size_limit()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 // Tells standard output's fate: flushes it and returns EXIT_SUCCESS when
 // everything written to it arrived, or says so in one line on standard error

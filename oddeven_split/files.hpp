@@ -12,32 +12,26 @@
 #define ODDEVEN_SPLIT_FILES_HPP
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <iostream>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #else
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-constexpr const char* program_name = "oddeven_split";
-
-// One line on standard error about a file: "oddeven_split: odd.dat: reason".
-inline void report_file_error(const char* name, int error)
-{
-    std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
-}
+// One line on standard error about a file, "oddeven_split: odd.dat: reason":
+// defined by the program, which knows its own name.
+void report_file_error(const char* name, int error);
 
 namespace system_io {
 
@@ -55,7 +49,7 @@ inline int open_for_reading(const char* name)
 }
 inline int open_for_writing(const char* name)
 {
-    return ::_open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+    return ::_open(name, _O_WRONLY | _O_CREAT | _O_TEXT, _S_IREAD | _S_IWRITE);
 }
 inline long read(int fd, char* into, std::size_t size)
 {
@@ -69,6 +63,45 @@ inline int close(int fd)
 {
     return ::_close(fd);
 }
+
+// The errno closest to why Windows could not tell what an open file is.
+inline int errno_of_last_error()
+{
+    return ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+
+// Sets the volume serial number and the file index of the open file `fd`;
+// returns 0, or the errno that says why they cannot be had.
+inline int identify(int fd, std::uint64_t& volume, std::uint64_t& index, bool& shared_device)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        return EBADF;
+    }
+    shared_device = ::GetFileType(handle) == FILE_TYPE_CHAR;  // the console, NUL
+    if (shared_device) {
+        volume = 0;
+        index = 0;
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION file {};
+    if (::GetFileInformationByHandle(handle, &file) == 0) {
+        return errno_of_last_error();
+    }
+    volume = file.dwVolumeSerialNumber;
+    index = (std::uint64_t {file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+    return 0;
+}
+
+// Empties the open file `fd` if it is a file on a disk; returns 0 or the errno.
+inline int make_empty(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        return EBADF;
+    }
+    return ::GetFileType(handle) == FILE_TYPE_DISK ? ::_chsize_s(fd, 0) : 0;
+}
 #else
 constexpr mode_t new_file_mode = 0666;  // read and write for all, as narrowed by the umask
 
@@ -78,7 +111,7 @@ inline int open_for_reading(const char* name)
 }
 inline int open_for_writing(const char* name)
 {
-    return ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode);
+    return ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, new_file_mode);
 }
 inline long read(int fd, char* into, std::size_t size)
 {
@@ -92,9 +125,56 @@ inline int close(int fd)
 {
     return ::close(fd);
 }
+
+// Sets the device and the inode number of the open file `fd`; returns 0, or
+// the errno that says why they cannot be had.
+inline int identify(int fd, std::uint64_t& volume, std::uint64_t& index, bool& shared_device)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return errno;
+    }
+    volume = file.st_dev;
+    index = file.st_ino;
+    shared_device = S_ISCHR(file.st_mode);  // a terminal, /dev/null
+    return 0;
+}
+
+// Empties the open file `fd` if it is a regular file (a pipe or a device has
+// nothing to empty); returns 0 or the errno.
+inline int make_empty(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(file.st_mode)) {
+        return 0;
+    }
+    while (::ftruncate(fd, 0) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
 #endif
 
 }  // namespace system_io
+
+// What an open file is, to tell whether two descriptors lead to one file.
+struct FileIdentity {
+    std::uint64_t volume = 0;    // the device (POSIX) or the volume's serial number (Windows)
+    std::uint64_t index = 0;     // the inode number, or the file index on that volume
+    bool shared_device = false;  // a terminal or the null device, which any number of writers share
+};
+
+// Whether two open files are one file, whose contents a write through one
+// of them would destroy for the other.
+inline bool same_file(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.volume == b.volume && a.index == b.index && !(a.shared_device && b.shared_device);
+}
 
 // A file's descriptor, its name and the first error met on it, which is
 // reported as it happens.
@@ -108,6 +188,12 @@ struct FileState {
         error = reason;
         report_file_error(name, reason);
     }
+
+    bool is_open() const { return fd >= 0; }
+
+    // Sets `id` to what the open file is; returns 0, or the errno that says
+    // why that cannot be told.
+    int identify(FileIdentity& id) const { return system_io::identify(fd, id.volume, id.index, id.shared_device); }
 };
 
 // The input file, read in the chunks that the reader asks for.
@@ -150,18 +236,32 @@ public:
     // Whether the file could not be opened or read.
     bool failed() const { return file_.error != 0; }
 
+    const FileState& state() const { return file_; }
+
 private:
     FileState file_;
 };
 
-// An output file, created or emptied when it is opened. The first failure is
-// reported as it happens; after it everything written is dropped.
+// An output file, created when it is opened but emptied only by make_empty():
+// until the program knows that it is no other file it has open, it changes
+// nothing in it. The first failure is reported as it happens; after it
+// everything written is dropped.
 class OutputFile {
 public:
     explicit OutputFile(const char* name) : file_{name, system_io::open_for_writing(name)}
     {
         if (file_.fd < 0) {
             file_.fail(errno);
+        }
+    }
+
+    // Empties the file, whatever it held before.
+    void make_empty()
+    {
+        if (file_.error == 0) {
+            if (const int reason = system_io::make_empty(file_.fd)) {
+                file_.fail(reason);
+            }
         }
     }
     ~OutputFile() { close(); }
@@ -199,6 +299,8 @@ public:
         return file_.error == 0;
     }
 
+    const FileState& state() const { return file_; }
+
 private:
     FileState file_;
 };
@@ -224,115 +326,24 @@ inline bool standard_descriptors_open()
 #endif
 }
 
+// Whether `a` and `b` name one file that exists now, through a symbolic or a
+// hard link. A first look, taken before anything is opened: opening a named
+// pipe waits for the other end, and a pipe that were both the input and an
+// output would wait for the program itself. The decision rests on the files
+// as opened (FileState::identify), since a name may mean another file by the
+// time it is opened; so a name that cannot be looked at here is let through.
+inline bool names_one_existing_file([[maybe_unused]] const char* a, [[maybe_unused]] const char* b)
+{
 #if defined(_WIN32)
-// Whether `a` and `b` name one file that exists (through a link, say).
-inline bool same_file(const char* a, const char* b)
-{
-    std::error_code error;  // a name that does not exist is no other file's
-    return std::filesystem::equivalent(a, b, error);
-}
+    return false;  // Windows has no named pipes among files, and no inode numbers in stat
 #else
-// What a name stands for, to tell whether two names are one file. A file that
-// exists is its device and inode number; a name that is to be created (no
-// file yet, or a symbolic link to one that does not exist yet) is the
-// directory that will hold it and its name there, so that two links to one
-// future file are one file too. Nothing here allocates memory.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool exists = false;
-    bool character_device = false;  // a terminal or /dev/null, which any number of writers may share
-    char leaf[NAME_MAX + 1] = {};   // the name in its directory, for one that does not exist
-};
-
-// The most symbolic links followed from one name, as the system itself allows.
-constexpr int most_link_hops = 40;
-
-// Where the relative link target `target` leads from the link at `link`:
-// into `path`, the directory part of `link` followed by the target.
-inline bool resolve_link_target(const char* link, const char* target, char (&path)[PATH_MAX])
-{
-    const char* const slash = std::strrchr(link, '/');
-    const std::size_t directory = target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - link) + 1;
-    const std::size_t length = std::strlen(target);
-    if (directory + length >= PATH_MAX) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a, &first) != 0 || ::stat(b, &second) != 0) {
         return false;
     }
-    char joined[PATH_MAX];
-    std::memcpy(joined, link, directory);
-    std::memcpy(joined + directory, target, length + 1);
-    std::memcpy(path, joined, directory + length + 1);
-    return true;
-}
-
-// Sets `id` to what `name` stands for; false when that cannot be told.
-inline bool identify(const char* name, FileIdentity& id)
-{
-    char path[PATH_MAX];
-    if (std::strlen(name) >= PATH_MAX) {
-        return false;
-    }
-    std::strcpy(path, name);
-    for (int hop = 0; hop <= most_link_hops; ++hop) {
-        struct stat file {};
-        if (::stat(path, &file) == 0) {
-            id.device = file.st_dev;
-            id.inode = file.st_ino;
-            id.exists = true;
-            id.character_device = S_ISCHR(file.st_mode);
-            return true;
-        }
-        if (errno != ENOENT) {
-            return false;
-        }
-        if (::lstat(path, &file) == 0 && S_ISLNK(file.st_mode)) {
-            char target[PATH_MAX];
-            const ssize_t length = ::readlink(path, target, sizeof target - 1);
-            if (length < 0) {
-                return false;
-            }
-            target[length] = '\0';
-            if (!resolve_link_target(path, target, path)) {
-                return false;
-            }
-            continue;
-        }
-        // Nothing there yet: the file would be created in this directory.
-        char* const slash = std::strrchr(path, '/');
-        const char* const leaf = slash != nullptr ? slash + 1 : path;
-        if (std::strlen(leaf) > NAME_MAX) {
-            return false;
-        }
-        std::strcpy(id.leaf, leaf);
-        if (slash != nullptr) {
-            *slash = '\0';
-        }
-        struct stat directory {};
-        if (::stat(slash == path ? "/" : slash != nullptr ? path : ".", &directory) != 0) {
-            return false;
-        }
-        id.device = directory.st_dev;
-        id.inode = directory.st_ino;
-        return true;
-    }
-    return false;  // a loop of links: opening it fails, and says so
-}
-
-// Whether `a` and `b` name one file, or will once it is created, through a
-// symbolic or a hard link. A character device such as /dev/null is no file
-// whose contents one name could destroy for the other.
-inline bool same_file(const char* a, const char* b)
-{
-    FileIdentity first;
-    FileIdentity second;
-    if (!identify(a, first) || !identify(b, second)) {
-        return false;
-    }
-    if (first.device != second.device || first.inode != second.inode || first.exists != second.exists) {
-        return false;
-    }
-    return first.exists ? !first.character_device : std::strcmp(first.leaf, second.leaf) == 0;
-}
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino && !S_ISCHR(first.st_mode);
 #endif
+}
 
 #endif

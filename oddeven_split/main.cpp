@@ -21,6 +21,7 @@
 #include "integer_reader.hpp"
 #include "parity_writer.hpp"
 
+constexpr const char* program_name = "oddeven_split";
 constexpr const char* input_name = "input.txt";
 constexpr const char* odd_name = "odd.dat";
 constexpr const char* even_name = "even.dat";
@@ -35,6 +36,16 @@ constexpr const char* usage =
     "stopped early, a file could not be opened, read, written or closed, two of\n"
     "the names are one file, or there is too little memory, as said on standard\n"
     "error (also when this text cannot be written); 2 for an unexpected argument.\n";
+
+void report_file_error(const char* name, int error)
+{
+    std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
+}
+
+void report_same_file(const char* name, const char* other)
+{
+    std::cerr << program_name << ": " << name << ": is the same file as " << other << std::endl;
+}
 
 // Says where the reading stopped early, if it did; returns whether it read
 // the whole input. A read error has been reported by the input file.
@@ -55,15 +66,47 @@ bool report_read_stop(const ReadStop& stop)
     return false;
 }
 
-// Whether the three names are three files, said when they are not: writing an
-// output that is the input, or the other output, would destroy what it reads
-// or writes.
+// Writing an output that is the input, or the other output, would destroy
+// what it reads or writes: the three names must be three files.
+//
+// Whether the three names are, as far as a look at them can tell, three
+// files; said when they are not. Taken before anything is opened, so that a
+// named pipe that is an output as well as the input is refused rather than
+// waited for.
 bool names_are_distinct_files()
 {
     const char* const pairs[][2] = {{odd_name, input_name}, {even_name, input_name}, {even_name, odd_name}};
     for (const auto& [name, other] : pairs) {
-        if (same_file(name, other)) {
-            std::cerr << program_name << ": " << name << ": is the same file as " << other << std::endl;
+        if (names_one_existing_file(name, other)) {
+            report_same_file(name, other);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the files as opened are three files, said when they are not, or
+// when that cannot be told. This decides, before any output is emptied: a
+// name may have come to mean another file since it was looked at (a link
+// swapped in between, or one through /proc/self/fd to a file opened since).
+bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile, const FileState& evenfile)
+{
+    const FileState* const files[] = {&infile, &oddfile, &evenfile};
+    FileIdentity ids[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!files[i]->is_open()) {
+            continue;  // reported already, and no file to destroy
+        }
+        if (const int reason = files[i]->identify(ids[i])) {
+            report_file_error(files[i]->name, reason);
+            return false;
+        }
+    }
+    // The same pairs as for the names, each an output first.
+    constexpr int pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
+    for (const auto& [one, other] : pairs) {
+        if (files[one]->is_open() && files[other]->is_open() && same_file(ids[one], ids[other])) {
+            report_same_file(files[one]->name, files[other]->name);
             return false;
         }
     }
@@ -72,6 +115,7 @@ bool names_are_distinct_files()
 
 int main(int argc, char** argv)
 {
+    fail_writes_past_file_size_limit();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }
@@ -98,6 +142,11 @@ int main(int argc, char** argv)
     InputFile infile(input_name);
     OutputFile oddfile(odd_name);
     OutputFile evenfile(even_name);
+    if (!opened_files_are_distinct(infile.state(), oddfile.state(), evenfile.state())) {
+        return EXIT_FAILURE;
+    }
+    oddfile.make_empty();
+    evenfile.make_empty();
 
     ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
     const ReadStop stop = for_each_integer(infile, reader_buffer, writer);

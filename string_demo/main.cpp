@@ -44,6 +44,7 @@ int read_line(char* t, std::streamsize capacity)
 
 int main(int argc, char** argv)
 {
+    fail_writes_past_file_size_limit();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }

@@ -11,6 +11,10 @@ The test runner passes the program through the environment:
   PROGRAM_VERSION  the version the program must answer to --version
   FAIL_READ_LIBRARY  a library that makes read() of input.txt fail after
                FAIL_READ_AFTER bytes, for LD_PRELOAD (Linux builds only)
+  SWAP_LINK_LIBRARY  a library that, for LD_PRELOAD, replaces the name
+               SWAP_LINK_NAME by a symbolic link to SWAP_LINK_TARGET just before
+               the program opens it (Linux builds only)
+  TRIVIAL_PROGRAM  the least C++ program, built as the programs are
   SANITIZED    set when the program is built with the sanitizers
 """
 
@@ -31,6 +35,8 @@ GOLDEN = Path(__file__).resolve().parent.parent / "golden"
 PROGRAM_NAME = Path(PROGRAM).name.removesuffix(".exe").removesuffix("_unoptimised")
 PROGRAM_VERSION = os.environ.get("PROGRAM_VERSION", "")
 FAIL_READ_LIBRARY = os.environ.get("FAIL_READ_LIBRARY", "")
+SWAP_LINK_LIBRARY = os.environ.get("SWAP_LINK_LIBRARY", "")
+TRIVIAL_PROGRAM = os.environ.get("TRIVIAL_PROGRAM", "")
 SANITIZED = os.environ.get("SANITIZED", "") != ""
 
 # Nothing here takes long natively; wine, above all emulated, takes minutes.
@@ -51,7 +57,8 @@ def text_mode(text: bytes) -> bytes:
 def run(stdin: Union[bytes, BinaryIO, int] = b"", cwd: Optional[Path] = None,
         stdout_path: Optional[str] = None, args: Sequence[str] = (),
         env: Optional[Dict[str, str]] = None,
-        before_start: Optional[Callable[[], None]] = None) -> Run:
+        before_start: Optional[Callable[[], None]] = None,
+        program: Optional[str] = None) -> Run:
     """Runs the program in `cwd` with `args` and with `stdin` (bytes, an open
     file or a descriptor) as its standard input.
 
@@ -59,7 +66,8 @@ def run(stdin: Union[bytes, BinaryIO, int] = b"", cwd: Optional[Path] = None,
     /dev/full) when given; then the captured stdout is empty. `env` adds to
     the environment of the program (of the emulated program, under an
     emulator), and `before_start` runs in the child just before the program
-    starts (to close a descriptor or set a limit).
+    starts (to close a descriptor or set a limit). `program` runs another
+    program of the build in place of the one under test.
     """
     feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
     prefix = list(RUN_PREFIX)
@@ -70,7 +78,7 @@ def run(stdin: Union[bytes, BinaryIO, int] = b"", cwd: Optional[Path] = None,
         else:
             environment[name] = value
     with open(stdout_path or os.devnull, "wb") as out_file:
-        done = subprocess.run(prefix + [PROGRAM, *args], **feed,
+        done = subprocess.run(prefix + [program or PROGRAM, *args], **feed,
                               stdout=subprocess.PIPE if stdout_path is None else out_file,
                               stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT_SECONDS,
                               env=environment, preexec_fn=before_start, check=False)

@@ -3,10 +3,11 @@ and the one line on stderr, each case in a fresh working directory."""
 
 import os
 import resource
+import shutil
 import unittest
 
-from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, ProgramTest,
-                     essential, run)
+from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
+                     ProgramTest, essential, run)
 
 ERR = b"oddeven_split: "
 
@@ -175,9 +176,12 @@ class OddEvenSplit(ProgramTest):
                 self.assertOutputs(b"3 ", b"")
 
     # An output that is the input, or the other output, under another name:
-    # said in one line, and no file is created, emptied or changed. Each case
-    # lists its links, (name, target, "symlink" or "link"), made after
-    # input.txt holds numbers and odd.dat, unless a link, holds old text.
+    # said in one line, and no file is emptied or changed (an empty file that
+    # the run had to create, where two links lead to one that did not exist,
+    # may remain). Each case lists its links, (name, target, "symlink" or
+    # "link"), made after input.txt holds numbers and odd.dat, unless a link,
+    # holds old text. The decision rests on the files as opened, so two names
+    # that a case-insensitive file system takes for one file are one as well.
     def test_output_that_is_another_file(self):
         cases = [
             ([("odd.dat", "input.txt", "symlink")], b"odd.dat: is the same file as input.txt"),
@@ -204,7 +208,7 @@ class OddEvenSplit(ProgramTest):
                 self.make_links(links)
                 before = self.snapshot()
                 self.assertRun(run(cwd=self.workdir), 1, stdout=b"", stderr=ERR + message + b"\n")
-                self.assertEqual(self.snapshot(), before)
+                self.assertNothingDestroyed(before)
 
     # A pipe as input.txt that odd.dat links to: refused before the program
     # would hold a writer of its own input and wait for its end forever.
@@ -228,7 +232,7 @@ class OddEvenSplit(ProgramTest):
     def fresh_directory(self):
         for old in self.workdir.iterdir():
             if old.is_dir() and not old.is_symlink():
-                old.rmdir()
+                shutil.rmtree(old)
             else:
                 old.unlink()
         (self.workdir / "sub").mkdir()
@@ -239,6 +243,107 @@ class OddEvenSplit(ProgramTest):
                 os.symlink(target, self.workdir / name)
             else:
                 os.link(self.workdir / target, self.workdir / name)
+
+    def assertNothingDestroyed(self, before):
+        """Every name of the `before` snapshot is as it was, and any new one is an empty file."""
+        after = self.snapshot()
+        for path, entry in after.items():
+            self.assertEqual(entry, before.get(path, ("file", b"")), path)
+        self.assertEqual(before.keys() - after.keys(), set())
+
+    # A name that changes its meaning between the program's look at it and
+    # its opening: a symbolic link through /proc/self/fd to a descriptor
+    # that the program opens only later (the input is the first file it
+    # opens, odd.dat the second). The files as opened decide: refused, and
+    # nothing destroyed.
+    @unittest.skipIf(ON_WINDOWS or RUN_PREFIX,
+                     "/proc/self/fd is Linux's, and an emulator's descriptors are its own")
+    def test_output_linked_to_a_descriptor(self):
+        cases = [("odd.dat", "/proc/self/fd/3", b"odd.dat: is the same file as input.txt"),
+                 ("even.dat", "/proc/self/fd/4", b"even.dat: is the same file as odd.dat")]
+        for name, target, message in cases:
+            with self.subTest(name=name, target=target):
+                self.fresh_directory()
+                self.write("input.txt", b"1 2 3 4 5")
+                os.symlink(target, self.workdir / name)
+                before = self.snapshot()
+                self.assertRun(run(cwd=self.workdir), 1, stdout=b"", stderr=ERR + message + b"\n")
+                self.assertNothingDestroyed(before)
+
+    # Another user swaps a link in after the program has looked at the names
+    # and before it opens the file: made certain by a library that renames a
+    # fresh link over the name just before the program opens it.
+    @unittest.skipUnless(SWAP_LINK_LIBRARY, "open() is replaced through LD_PRELOAD on Linux only")
+    def test_link_swapped_before_opening(self):
+        cases = [("odd.dat", "input.txt", b"odd.dat: is the same file as input.txt"),
+                 ("even.dat", "input.txt", b"even.dat: is the same file as input.txt"),
+                 ("even.dat", "odd.dat", b"even.dat: is the same file as odd.dat")]
+        for name, target, message in cases:
+            with self.subTest(name=name, target=target):
+                self.fresh_directory()
+                self.write("input.txt", b"1 2 3 4 5")
+                self.write("odd.dat", b"old odd ")
+                self.write("harmless.txt", b"harmless")
+                if name != "odd.dat":
+                    os.symlink("harmless.txt", self.workdir / name)
+                else:
+                    (self.workdir / "odd.dat").unlink()
+                    os.symlink("harmless.txt", self.workdir / "odd.dat")
+                before = self.snapshot()
+                done = run(cwd=self.workdir, env={"LD_PRELOAD": SWAP_LINK_LIBRARY,
+                                                  "SWAP_LINK_NAME": name, "SWAP_LINK_TARGET": target})
+                self.assertRun(done, 1, stdout=b"", stderr=ERR + message + b"\n")
+                self.assertEqual(os.readlink(self.workdir / name), target)  # the swap happened
+                for path in ("input.txt", "harmless.txt"):
+                    self.assertEqual(self.read(path), before[str(self.workdir / path)][1])
+                if target == "odd.dat":
+                    self.assertEqual(self.read("odd.dat"), b"old odd ")
+
+    # A file size limit ends the output that reaches it with one line and
+    # status 1, not a death by SIGXFSZ; the other output is complete, and
+    # the cut one holds a prefix of its numbers.
+    @unittest.skipIf(ON_WINDOWS, "a file size limit is a POSIX mechanism")
+    def test_file_size_limit(self):
+        numbers = [2 * i + 1000001 if i % 10 else 2 * i for i in range(40000)]
+        self.write("input.txt", b" ".join(b"%d" % n for n in numbers))
+        odd = b"".join(b"%d " % n for n in numbers if n % 2)
+        even = b"".join(b"%d " % n for n in numbers if n % 2 == 0)
+        limit = 100 * 1024
+        self.assertGreater(len(odd), limit)
+        self.assertLess(len(even), limit)
+        done = run(cwd=self.workdir,
+                   before_start=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertRun(done, 1, stdout=b"", stderr=ERR + b"odd.dat: File too large\n")
+        self.assertEqual(self.read("even.dat"), even)
+        written = self.read("odd.dat")
+        self.assertLessEqual(len(written), limit)
+        self.assertEqual(written, odd[:len(written)])
+
+    # An input over 2 GiB, also for a 32-bit build: it is opened and read,
+    # and a link to it is seen as the same file, never taken for another
+    # because its size does not fit a 32-bit stat. The file is sparse: a few
+    # numbers, then 3 GiB of zero bytes, where no number begins.
+    def test_input_over_2_gib(self):
+        size = 3 << 30
+        with open(self.workdir / "input.txt", "wb") as big:
+            big.write(b"1 2 3 ")
+            big.truncate(size)
+        if os.stat(self.workdir / "input.txt").st_blocks * 512 > (1 << 20):
+            self.skipTest("this file system cannot hold a sparse file")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt:1:7: not an integer\n")
+        self.assertOutputs(b"1 3 ", b"2 ")
+        cases = [("odd.dat", "link", b"odd.dat: is the same file as input.txt"),
+                 ("even.dat", "symlink", b"even.dat: is the same file as input.txt")]
+        for name, kind, message in cases:
+            with self.subTest(name=name, kind=kind):
+                for old in ("odd.dat", "even.dat"):
+                    (self.workdir / old).unlink(missing_ok=True)
+                self.make_links([(name, "input.txt", kind)])
+                self.assertRun(run(cwd=self.workdir), 1, stdout=b"", stderr=ERR + message + b"\n")
+                self.assertEqual(os.stat(self.workdir / "input.txt").st_size, size)
+                with open(self.workdir / "input.txt", "rb") as big:
+                    self.assertEqual(big.read(8), b"1 2 3 \0\0")
 
     def snapshot(self):
         """Every name below the working directory, with a file's bytes or a link's target."""
