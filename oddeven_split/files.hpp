@@ -20,8 +20,12 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#define NOMINMAX
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the macros
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
