@@ -1,8 +1,10 @@
 // block_picture: draws one block of 64 input bytes as oddeven_split's reader
 // sees it, for the reading guide docs/oddeven_split.md. The masks come from
-// the scanning kernel that the program uses (FastestKernel::classify), the
-// number starts and ends from the reader's own region_of, and the numbers
-// from number_in_block: the picture is what the code computes, not a drawing.
+// the scanning kernel that the program uses, through the one call that
+// classifies a block (FastestKernel::classify); the region, the number starts
+// and ends and the numbers come from the block path's own functions
+// (region_of, region_is_unusual, number_in_block, in_range). The picture is
+// what the code computes, not a drawing.
 //
 //     block_picture                  prints the picture
 //     block_picture --check GUIDE    exit 1 when GUIDE's copy of it differs
