@@ -8,6 +8,7 @@
 // whole job (input it had to stop at, a file it could not open, read, write
 // or close, an output that is the input under another name): one line on
 // standard error for each, and exit status 1.
+// A reading guide to the whole program, one real block at a time: docs/oddeven_split.md.
 
 #include <cerrno>
 #include <cstdlib>
