@@ -4,7 +4,23 @@
 # folder and the two files it wrote are shown, and string_demo asks for a line
 # on the terminal. Builds the programs alone (the `demo` preset, without the
 # tests, so GoogleTest is not needed), and works from any directory.
+#
+# usage: ./demo.sh [--help]
 set -e
+usage="usage: demo.sh   (builds the three programs and runs them; string_demo reads a typed line)"
+case $# in
+  0) ;;
+  *)
+    if [ $# -eq 1 ] && [ "$1" = --help ]; then
+      echo "$usage"
+      exit 0
+    fi
+    [ "$1" = --help ] && shift  # --help with more: the first one not understood
+    echo "demo.sh: unexpected argument '$1'" >&2
+    echo "$usage" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")" && pwd)
 (cd "$root" && cmake --preset demo > /dev/null && cmake --build --preset demo > /dev/null)
 bin=$root/build/demo

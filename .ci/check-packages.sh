@@ -3,8 +3,12 @@
 # workflows) and tries each as a user would: unpacks it in a scratch folder and
 # runs the programs from there. The .deb and the .tar.gz: array_demo against
 # the golden transcript, oddeven_split on the example input.txt, string_demo
-# with a typed line. The .zip: its three programs are PE32 console programs,
-# and array_demo.exe under wine writes the transcript with CR LF line breaks.
+# with a typed line, the user's README, copyright and changelog.gz in
+# share/doc/array-string-demos/ and a manual page per program that man can
+# read; lintian must find no error and no warning in the .deb. The .zip: its
+# three programs are PE32 console programs, its README.txt and LICENSE.txt
+# have CR LF line breaks, and array_demo.exe under wine writes the transcript
+# with CR LF line breaks.
 #
 # Wine runs in the windows-x86 build's prefix, with whatever environment the
 # caller gives it (.ci/run passes QEMU_RESERVED_VA where wine runs under qemu).
@@ -41,12 +45,23 @@ run_checked() {
   [ ! -s "$scratch/err" ] || fail "$name: wrote to stderr: $(head -c 200 "$scratch/err")"
 }
 
-# check_programs LABEL BIN_DIR DOC_DIR: the three programs of one unpacked
-# package, and its README and LICENSE.
+# The user's README with the version filled in, the line breaks as given.
+sed "s/@PROJECT_VERSION@/$(dpkg-deb -f "$deb" Version)/" packaging/README > "$scratch/README"
+grep -q '^Version [0-9]' "$scratch/README" || fail "packaging/README has no version line"
+
+# check_programs LABEL ROOT: the three programs of one unpacked package in
+# ROOT/bin, its documents and its manual pages.
 check_programs() {
-  local label=$1 bin=$2 doc=$3
-  for file in README.md LICENSE; do
-    cmp -s "$doc/$file" "$root/$file" || fail "$label: $doc/$file is missing or differs from $file"
+  local label=$1 bin=$2/bin doc=$2/share/doc/array-string-demos man=$2/share/man/man1
+  cmp -s "$doc/README" "$scratch/README" || fail "$label: $doc/README is missing or differs from packaging/README"
+  grep -q '^License: Expat$' "$doc/copyright" || fail "$label: $doc/copyright does not give the licence"
+  gzip -dc "$doc/changelog.gz" | cmp -s - packaging/changelog || fail "$label: $doc/changelog.gz is not packaging/changelog"
+  for program in array_demo oddeven_split string_demo; do
+    # man -l formats the page as `man PROGRAM` would once installed.
+    MANWIDTH=80 man -l -P cat "$man/$program.1.gz" > "$scratch/man" 2> "$scratch/err" \
+      || fail "$label: man cannot read $man/$program.1.gz: $(head -c 200 "$scratch/err")"
+    grep -q "^NAME" "$scratch/man" && grep -Eq "^ +$program +- " "$scratch/man" && grep -q -- "--version" "$scratch/man" \
+      || fail "$label: the manual page of $program has no NAME line for it or no --version"
   done
 
   run_checked "$label: array_demo" 0 "$bin/array_demo"
@@ -78,7 +93,7 @@ check_programs() {
   printf 'Hello\n' | run_checked "$label: string_demo" 0 "$bin/string_demo"
   cmp -s "$scratch/out" <(printf '6\nCDE\nBCDEF\nBwxyzEF\nPut string: Hello\nHeill\n') \
     || fail "$label: string_demo's output for the typed line Hello is not as expected"
-  echo "$label: the three programs, README.md and LICENSE are right"
+  echo "$label: the three programs, README, copyright, changelog.gz and manual pages are right"
 }
 
 mkdir "$scratch/deb-root"
@@ -87,19 +102,22 @@ for field in Package Version Maintainer Description Depends; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail ".deb: no $field field"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail ".deb: Depends does not name libstdc++6"
-check_programs deb "$scratch/deb-root/usr/bin" "$scratch/deb-root/usr/share/doc/array_string_demos"
+check_programs deb "$scratch/deb-root/usr"
+# No error and no warning; informational notes (-I) are shown but allowed.
+lintian -I --fail-on error,warning "$deb" || fail ".deb: lintian found an error or a warning"
+echo "deb: lintian finds no error and no warning"
 
 mkdir "$scratch/tgz"
 tar -xzf "$tgz" -C "$scratch/tgz"
 top=$scratch/tgz/$(basename "$tgz" .tar.gz)
-check_programs tar.gz "$top/bin" "$top/share/doc/array_string_demos"
+check_programs tar.gz "$top"
 
 mkdir "$scratch/zip"
 unzip -q "$zip" -d "$scratch/zip"
 top=$scratch/zip/$(basename "$zip" .zip)
-for file in README.md LICENSE; do
-  cmp -s "$top/$file" "$file" || fail "zip: $file is missing or differs"
-done
+# The README and the licence as Windows text: every line break CR LF.
+sed 's/$/\r/' "$scratch/README" | cmp -s - "$top/README.txt" || fail "zip: README.txt is missing or not packaging/README with CR LF line breaks"
+sed 's/$/\r/' LICENSE | cmp -s - "$top/LICENSE.txt" || fail "zip: LICENSE.txt is missing or not LICENSE with CR LF line breaks"
 for program in array_demo oddeven_split string_demo; do
   [[ $(file -b "$top/bin/$program.exe") == "PE32 executable (console) Intel 80386"* ]] \
     || fail "zip: bin/$program.exe is not a 32-bit Windows console program"
@@ -113,4 +131,4 @@ status=0
 [ "$status" -eq 0 ] || fail "zip: array_demo.exe under wine: exit status $status ($(head -c 200 "$scratch/err"))"
 cmp -s "$scratch/out" "$scratch/array_demo.crlf" \
   || fail "zip: array_demo.exe's output under wine differs from the transcript with CR LF line breaks"
-echo "zip: three PE32 console programs, README.md and LICENSE; array_demo.exe writes the CR LF transcript under wine"
+echo "zip: three PE32 console programs, README.txt and LICENSE.txt with CR LF; array_demo.exe writes the CR LF transcript under wine"

@@ -13,6 +13,12 @@
 set -euo pipefail
 
 usage="usage: bench/run.sh [SIZE_MIB [ROUNDS]]   (both positive integers)"
+if [[ $# -eq 1 && $1 == --help ]]; then
+  echo "$usage"
+  echo "Times oddeven_split against the textbook loop on generated inputs of every"
+  echo "shape, SIZE_MIB MiB each (default 64), over ROUNDS rounds (default 5)."
+  exit 0
+fi
 if (($# > 2)); then
   echo "$usage" >&2
   exit 2

@@ -9,9 +9,15 @@
 # usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 
+usage="usage: fuzz/run.sh [SECONDS], SECONDS a whole number above 0 (default 60)"
+if [[ $# -eq 1 && $1 == --help ]]; then
+  echo "$usage"
+  echo "Fuzzes oddeven_split's reader against stream extraction for SECONDS seconds."
+  exit 0
+fi
 seconds=${1:-60}
 if [[ ! $seconds =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
-  echo "usage: fuzz/run.sh [SECONDS], SECONDS a whole number above 0 (default 60)" >&2
+  echo "$usage" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)

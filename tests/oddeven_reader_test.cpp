@@ -153,6 +153,7 @@ TEST(OddEvenReader, ExtractionReferenceReadsKnownCases)
 // The grammar of a number and where reading stops, from a table of inputs.
 TEST(OddEvenReader, MatchesExtractionOnTable)
 {
+    // clang-format off
     const std::string cases[] = {
         "", " ", "\t\n\v\f\r ", "1 2 3 4 5", "1 2 3 4 5\n", "0 -7 -8 7",
         "3 x 4", "12abc 7", "3.5", "1,000", "5-3", "1+2", "- 5", "--5", "+-5", "-", "+", "5 -",
@@ -172,6 +173,7 @@ TEST(OddEvenReader, MatchesExtractionOnTable)
         "-0002147483649", "00000000000 0", "-0 +0 0 -00 +00", "--0", "-+0", "0-0", "00x",
         "0000000000000000000000000000000000000000000000000000000000000001",
     };
+    // clang-format on
     // Short inputs take the general path near the end of the data; the same
     // text after and before enough blanks or numbers takes the block path,
     // at several places in a block of 64 bytes.
@@ -191,11 +193,13 @@ TEST(OddEvenReader, MatchesExtractionOnTable)
 TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
 {
     std::mt19937 random(20261215);  // fixed seed: a failure can be replayed
+    // clang-format off
     const std::string pieces[] = {
         " ", " ", " ", " ", " ", " ", "\n", "\r\n", "\t", "   ", "-", "+", "-0", "+0", "0", "00", "7", "13",
         "2147483647", "214748364", "-214748364", "2147483648", "-2147483648", "4294967295", "99999999999",
         "x", ".", "\x7f", "\xff",
     };
+    // clang-format on
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> length(0, 60);
     std::uniform_int_distribution<int> digit(0, 9);
@@ -241,6 +245,7 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
 // everywhere.
 TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 {
+    // clang-format off
     const std::string cases[] = {
         "1 2 3", "12 -34\n+56 7", "2147483647 -2147483648 8", "1 x 2", "- 5", "00000000000000000000001 2",
         // Out of range, but `>>` reads all its digits first: an error before their end is a read error.
@@ -248,6 +253,7 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
         // Long enough for the block path, which must hand on nothing past the error either.
         "1 22 333 4444 -5 +6 -07 008 9\n10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30",
     };
+    // clang-format on
     for (const std::string& text : cases) {
         for (std::size_t readable = 0; readable <= text.size(); ++readable) {
             SCOPED_TRACE("input \"" + text + "\", read error after " + std::to_string(readable) + " bytes");
