@@ -88,12 +88,12 @@ inline int identify(int fd, std::uint64_t& volume, std::uint64_t& index, bool& s
         index = 0;
         return 0;
     }
-    BY_HANDLE_FILE_INFORMATION file {};
+    BY_HANDLE_FILE_INFORMATION file{};
     if (::GetFileInformationByHandle(handle, &file) == 0) {
         return errno_of_last_error();
     }
     volume = file.dwVolumeSerialNumber;
-    index = (std::uint64_t {file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+    index = (std::uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
     return 0;
 }
 

@@ -10,10 +10,12 @@
 // standard error for each, and exit status 1.
 // A reading guide to the whole program, one real block at a time: docs/oddeven_split.md.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <span>
 
@@ -60,8 +62,7 @@ bool report_read_stop(const ReadStop& stop)
     case ReadEnd::not_an_integer:
     case ReadEnd::out_of_range:
         std::cerr << program_name << ": " << input_name << ':' << stop.line << ':' << stop.column << ": "
-                  << (stop.end == ReadEnd::not_an_integer ? "not an integer" : "integer out of range")
-                  << std::endl;
+                  << (stop.end == ReadEnd::not_an_integer ? "not an integer" : "integer out of range") << std::endl;
         return false;
     }
     return false;
@@ -77,13 +78,13 @@ bool report_read_stop(const ReadStop& stop)
 bool names_are_distinct_files()
 {
     const char* const pairs[][2] = {{odd_name, input_name}, {even_name, input_name}, {even_name, odd_name}};
-    for (const auto& [name, other] : pairs) {
-        if (names_one_existing_file(name, other)) {
-            report_same_file(name, other);
-            return false;
-        }
+    const auto* const same =
+        std::ranges::find_if(pairs, [](const auto& pair) { return names_one_existing_file(pair[0], pair[1]); });
+    if (same == std::end(pairs)) {
+        return true;
     }
-    return true;
+    report_same_file((*same)[0], (*same)[1]);
+    return false;
 }
 
 // Whether the files as opened are three files, said when they are not, or
@@ -105,13 +106,14 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
     }
     // The same pairs as for the names, each an output first.
     constexpr int pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
-    for (const auto& [one, other] : pairs) {
-        if (files[one]->is_open() && files[other]->is_open() && same_file(ids[one], ids[other])) {
-            report_same_file(files[one]->name, files[other]->name);
-            return false;
-        }
+    const auto* const same = std::ranges::find_if(pairs, [&](const auto& pair) {
+        return files[pair[0]]->is_open() && files[pair[1]]->is_open() && same_file(ids[pair[0]], ids[pair[1]]);
+    });
+    if (same == std::end(pairs)) {
+        return true;
     }
-    return true;
+    report_same_file(files[(*same)[0]]->name, files[(*same)[1]]->name);
+    return false;
 }
 
 int main(int argc, char** argv)

@@ -47,29 +47,24 @@ int open_through(const char* symbol, const char* path, int flags, mode_t mode)
     return real_open(path, flags, mode);
 }
 
-mode_t mode_argument(int flags, std::va_list arguments)
-{
-    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
-}
-
 }  // namespace
 
 // The program opens through open() or, with 64-bit offsets on a 32-bit
 // system, open64(): both lead here.
 extern "C" int open(const char* path, int flags, ...)
 {
-    std::va_list arguments;
+    va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = mode_argument(flags, arguments);
+    const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
     va_end(arguments);
     return open_through("open", path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...)
 {
-    std::va_list arguments;
+    va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = mode_argument(flags, arguments);
+    const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
     va_end(arguments);
     return open_through("open64", path, flags, mode);
 }
