@@ -204,7 +204,7 @@ const terminal = new Terminal({
   fontFamily: 'ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace',
   cursorBlink: true,
   screenReaderMode: true,
-  theme: { background: "#1d1f21", foreground: "#e8e8e8" },
+  theme: { background: "#16181b", foreground: "#e8e8e8", cursor: "#e8e8e8" },
 });
 terminal.open(terminalPlace);
 terminal.textarea?.setAttribute("aria-label", "Input to string_demo: type a line and press Enter");
