@@ -186,9 +186,17 @@ function growNewFiles(dir) {
 export async function load(names, base = new URL("programs/", import.meta.url)) {
   const modules = await Promise.all(
     names.map(async (name) => {
-      const response = await fetch(new URL(`${name}.wasm`, base));
-      if (!response.ok) throw new Error(`${name}.wasm: ${response.status} ${response.statusText}`);
-      return WebAssembly.compile(await response.arrayBuffer());
+      const url = new URL(`${name}.wasm`, base);
+      try {
+        // Compiles while the bytes arrive, and lets the browser cache the code.
+        return await WebAssembly.compileStreaming(fetch(url));
+      } catch (error) {
+        if (!(error instanceof TypeError)) throw error;
+        // A server that does not say application/wasm, or a failed fetch.
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`${name}.wasm: ${response.status} ${response.statusText}`);
+        return WebAssembly.compile(await response.arrayBuffer());
+      }
     }),
   );
   return Object.fromEntries(names.map((name, i) => [name, modules[i]]));

@@ -175,10 +175,14 @@ describe("the playground page", () => {
     const readyAt = await page.evaluate(() => window.playground.readyAt);
     const navigation = await page.evaluate(() => {
       const [entry] = performance.getEntriesByType("navigation");
-      return { loaded: entry.loadEventEnd, transferred: entry.transferSize };
+      const fetched = performance.getEntriesByType("resource")
+        .reduce((sum, resource) => sum + resource.encodedBodySize, entry.encodedBodySize);
+      return { loaded: entry.loadEventEnd, fetched };
     });
-    console.log(`ready: the programs loaded ${readyAt.toFixed(0)} ms after navigation start ` +
-      `(load event at ${navigation.loaded.toFixed(0)} ms)`);
+    const sinceLoad = readyAt - navigation.loaded;
+    console.log(`ready: the programs loaded ${readyAt.toFixed(0)} ms after navigation start, ` +
+      `${Math.abs(sinceLoad).toFixed(0)} ms ${sinceLoad < 0 ? "before" : "after"} the load event ` +
+      `(${(navigation.fetched / 1024).toFixed(0)} KiB fetched)`);
     assert.equal(typeof readyAt, "number");
     for (const name of ["Run array_demo", "Run string_demo", "Run oddeven_split"]) {
       assert.ok(await page.getByRole("button", { name }).isEnabled(), name);
@@ -269,6 +273,8 @@ describe("the playground page", () => {
     await page.locator("#input-upload").setInputFiles({
       name: "numbers.txt", mimeType: "text/plain", buffer: Buffer.from("-7 0 -8 +6 007\n"),
     });
+    // The page reads the chosen file asynchronously.
+    await page.waitForFunction(() => document.getElementById("input-text").value !== "3 x 4");
     assert.equal(await page.getByLabel("input.txt", { exact: true }).inputValue(), "-7 0 -8 +6 007\n");
     await run.click();
     await place.getByText(/^Exit status 0/).waitFor();
