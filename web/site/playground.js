@@ -214,6 +214,20 @@ section("string_demo").querySelector(".mode").textContent = suspend
   : "This browser cannot pause a WebAssembly program to wait for typing, so after each Enter the page " +
     "runs string_demo again on all the lines typed so far and shows what follows; the output is the same.";
 
+// Tab types a tab into the line; Escape, then Tab, leaves the terminal, as
+// does Tab when no program runs, so that the keyboard is never trapped.
+let escaped = false;
+terminal.attachCustomKeyEventHandler((event) => {
+  if (event.type !== "keydown") return true;
+  const running = session !== null && !session.done && !session.ended;
+  if (event.key === "Tab" && (escaped || !running)) {
+    escaped = false;
+    return false;
+  }
+  escaped = event.key === "Escape";
+  return true;
+});
+
 function fitTerminal() {
   const probe = document.createElement("span");
   probe.textContent = "0".repeat(10);
@@ -247,6 +261,7 @@ function startSession() {
   const finish = (result) => {
     if (session !== current) return;
     current.done = true;
+    terminal.write("\x1b[?25l"); // no cursor where nothing more is read
     stringStatus.textContent = describeEnd(result, performance.now() - start);
     stringStatus.classList.toggle("failed", result.status !== 0);
     control("string_demo", "eof").disabled = true;

@@ -214,6 +214,14 @@ describe("the playground page", () => {
         document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
       await expectTerminal(page, `${STRING_RESULTS}${PROMPT}`.trimEnd());
       assert.match(await place.locator(".status").textContent(), /^Running/);
+      // The keyboard is not trapped: Escape, then Tab, leaves the terminal.
+      const inTerminal = () => page.evaluate(() =>
+        document.activeElement === document.querySelector("#string_demo .xterm-helper-textarea"));
+      assert.ok(await inTerminal());
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Tab");
+      assert.ok(!(await inTerminal()));
+      await page.locator("#string_demo .xterm-helper-textarea").focus();
       await page.keyboard.type("Hello, world");
       await page.keyboard.press("Backspace");
       await page.keyboard.press("Enter");
