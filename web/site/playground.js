@@ -39,10 +39,14 @@ window.playground = {
 const section = (program) => document.getElementById(program);
 const control = (program, action) => section(program).querySelector(`[data-action="${action}"]`);
 
+// "Exit status 0 (12 ms)"; without the time for a run that waited for typing.
 function describeEnd(result, milliseconds) {
-  const took = `(${milliseconds < 10 ? milliseconds.toFixed(1) : Math.round(milliseconds)} ms)`;
-  if (result.status === null) return `Ended by a WebAssembly trap: ${result.trap} ${took}`;
-  return `Exit status ${result.status} ${took}`;
+  let took = "";
+  if (milliseconds !== undefined) {
+    took = ` (${milliseconds < 10 ? milliseconds.toFixed(1) : Math.round(milliseconds)} ms)`;
+  }
+  if (result.status === null) return `Ended by a WebAssembly trap: ${result.trap}${took}`;
+  return `Exit status ${result.status}${took}`;
 }
 
 function showResult(program, result, milliseconds) {
@@ -249,7 +253,6 @@ function showOutput(fd, bytes) {
 let session = null;
 
 function startSession() {
-  const start = performance.now();
   const current = { line: "", typed: [], ended: false, done: false, shown: 0, input: null };
   session = current;
   terminal.reset();
@@ -262,7 +265,7 @@ function startSession() {
     if (session !== current) return;
     current.done = true;
     terminal.write("\x1b[?25l"); // no cursor where nothing more is read
-    stringStatus.textContent = describeEnd(result, performance.now() - start);
+    stringStatus.textContent = describeEnd(result);
     stringStatus.classList.toggle("failed", result.status !== 0);
     control("string_demo", "eof").disabled = true;
   };
