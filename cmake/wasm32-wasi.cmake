@@ -14,13 +14,11 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_EXECUTABLE_SUFFIX_CXX ".wasm")  # the Generic platform resets CMAKE_EXECUTABLE_SUFFIX
 
-# WASI has no exceptions; without their tables and symbols each program is
-# about 230 KB.
+# No C++ exceptions on wasm32-wasi with clang 14 (the programs catch none;
+# a throw ends the program with a trap). Without their tables and symbols
+# each program is about 230 KB.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
-
-# A compile test links a module that nothing can run here.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
