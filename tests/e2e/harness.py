@@ -16,6 +16,9 @@ The test runner passes the program through the environment:
                the program opens it (Linux builds only)
   TRIVIAL_PROGRAM  the least C++ program, built as the programs are
   SANITIZED    set when the program is built with the sanitizers
+  MISSING_MECHANISMS  comma-separated mechanisms of a native run that the
+               platform lacks (under a WASI runner: "closed descriptors",
+               "LD_PRELOAD" and more); tests that need one are skipped
 """
 
 import os
@@ -32,12 +35,15 @@ LINE_ENDING = os.environ.get("LINE_ENDING", "lf")
 ON_WINDOWS = LINE_ENDING == "crlf"
 ESSENTIAL_ONLY = os.environ.get("E2E_SCOPE", "all") == "essential"
 GOLDEN = Path(__file__).resolve().parent.parent / "golden"
-PROGRAM_NAME = Path(PROGRAM).name.removesuffix(".exe").removesuffix("_unoptimised")
+PROGRAM_NAME = (Path(PROGRAM).name.removesuffix(".exe").removesuffix(".wasm")
+                .removesuffix("_unoptimised"))
 PROGRAM_VERSION = os.environ.get("PROGRAM_VERSION", "")
 FAIL_READ_LIBRARY = os.environ.get("FAIL_READ_LIBRARY", "")
 SWAP_LINK_LIBRARY = os.environ.get("SWAP_LINK_LIBRARY", "")
 TRIVIAL_PROGRAM = os.environ.get("TRIVIAL_PROGRAM", "")
 SANITIZED = os.environ.get("SANITIZED", "") != ""
+MISSING_MECHANISMS = {name.strip() for name in os.environ.get("MISSING_MECHANISMS", "").split(",")
+                      if name.strip()}
 
 # Nothing here takes long natively; wine, above all emulated, takes minutes.
 TIMEOUT_SECONDS = float(os.environ.get("E2E_RUN_TIMEOUT", "120"))
@@ -89,6 +95,12 @@ def essential(test):
     """Marks a test that runs also when E2E_SCOPE is "essential"."""
     test.essential = True
     return test
+
+
+def needs(*mechanisms: str):
+    """Skips a test on a platform that lacks one of `mechanisms`, naming it."""
+    missing = [name for name in mechanisms if name in MISSING_MECHANISMS]
+    return unittest.skipIf(bool(missing), f"needs {' and '.join(missing)}, which this platform lacks")
 
 
 class ProgramTest(unittest.TestCase):

@@ -7,7 +7,7 @@ import shutil
 import unittest
 
 from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
-                     ProgramTest, essential, run)
+                     ProgramTest, essential, needs, run)
 
 ERR = b"oddeven_split: "
 
@@ -94,6 +94,7 @@ class OddEvenSplit(ProgramTest):
         self.assertOutputs(b"", b"")
 
     # A directory as input is reported, at its opening or at its first read.
+    @needs("reading a directory")
     def test_directory_as_input(self):
         (self.workdir / "input.txt").mkdir()
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
@@ -109,6 +110,7 @@ class OddEvenSplit(ProgramTest):
         self.assertEqual(self.read("even.dat"), b"2 4 ")
 
     # A full device fails at the write or the close; the other file is complete.
+    @needs("links outside the working directory")
     @unittest.skipIf(ON_WINDOWS, "/dev/full is a Linux device")
     def test_output_on_full_device(self):
         numbers = b" ".join(str(i).encode() for i in range(100000))
@@ -120,6 +122,7 @@ class OddEvenSplit(ProgramTest):
                          b"".join(str(i).encode() + b" " for i in range(1, 100000, 2)))
 
     # Also when the whole of its text is smaller than one write block.
+    @needs("links outside the working directory")
     @unittest.skipIf(ON_WINDOWS, "/dev/full is a Linux device")
     def test_small_output_on_full_device(self):
         self.write("input.txt", b"1 2")
@@ -144,6 +147,7 @@ class OddEvenSplit(ProgramTest):
     # number that the bytes before the error hold whole is written, as the
     # stream loop writes it; the one the error cuts off is dropped. The error
     # falls inside the first 64 KiB read, just past its end, and far in.
+    @needs("LD_PRELOAD")
     @unittest.skipUnless(FAIL_READ_LIBRARY, "read() is replaced through LD_PRELOAD on Linux only")
     def test_read_error_part_way(self):
         values = [(i * 7919) % 1000003 - 500000 for i in range(60000)]
@@ -166,6 +170,7 @@ class OddEvenSplit(ProgramTest):
     # With standard error, or all three standard streams, closed, the first
     # file opened must not take their place: the message about "x" must not
     # land in a data file. Files and status are those of a normal run.
+    @needs("closed descriptors")
     @unittest.skipIf(ON_WINDOWS, "closing a descriptor before the start is a POSIX mechanism")
     def test_closed_standard_streams(self):
         for closed in ([2], [0, 1, 2]):
@@ -222,6 +227,7 @@ class OddEvenSplit(ProgramTest):
 
     # Both outputs thrown away on /dev/null is no conflict: a device that
     # any number of writers share loses nothing of a file.
+    @needs("links outside the working directory")
     @unittest.skipIf(ON_WINDOWS, "/dev/null is a POSIX device")
     def test_both_outputs_on_the_null_device(self):
         self.write("input.txt", b"1 2 3 4")
@@ -361,6 +367,7 @@ class OddEvenSplit(ProgramTest):
     # program either cannot start (the loader says so), or says it has no
     # memory and leaves the files alone, or does the whole job: it never ends
     # by a signal.
+    @needs("RLIMIT_AS")
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or SANITIZED,
                      "an address-space limit applies to a native program alone")
     def test_tight_memory(self):

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import ON_WINDOWS, ProgramTest, essential, run, text_mode
+from harness import ON_WINDOWS, ProgramTest, essential, needs, run, text_mode
 
 STRING_RESULTS = b"6\nCDE\nBCDEF\nBwxyzEF\n"
 PROMPT = b"Put string: "
@@ -57,6 +57,7 @@ class StringDemo(ProgramTest):
     # Standard input that cannot be read is a failure, unlike its end: the
     # output is that of an empty line, then one line with the system's
     # reason. A write error that comes with it names its own cause.
+    @needs("closed descriptors", "reading a directory")
     @unittest.skipIf(ON_WINDOWS, "a closed descriptor and a directory as input are POSIX mechanisms")
     def test_read_error(self):
         empty_line = text_mode(STRING_RESULTS + PROMPT + b"\n\n")

@@ -1,0 +1,267 @@
+// Runs a program built for WASI in the page: its arguments, its standard
+// input, its standard output and error, and a working directory of files
+// held in memory. The page and window.playground.run both go through here.
+import {
+  Fd,
+  File,
+  OpenFile,
+  PreopenDirectory,
+  WASI,
+  WASIProcExit,
+  wasi as defs,
+} from "./vendor/browser_wasi_shim/index.js";
+
+// A run that needed more of standard input than has been typed so far, in a
+// browser that cannot suspend a program while it waits (see Input).
+export class NeedInput extends Error {
+  constructor() {
+    super("the program waits for more input");
+  }
+}
+
+// True where a program can wait for typed input in the middle of a run:
+// WebAssembly JavaScript Promise Integration.
+export const canSuspend =
+  typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
+
+const toBytes = (data) =>
+  typeof data === "string" ? new TextEncoder().encode(data) : new Uint8Array(data);
+
+// A file whose storage grows geometrically. The shim's own file copies all of
+// its bytes on each write that makes it longer, which turns a split of 16 MiB
+// into some ten seconds of copying.
+class GrowingFile extends File {
+  get data() {
+    return this.store.subarray(0, this.length);
+  }
+
+  set data(bytes) {
+    this.store = bytes;
+    this.length = bytes.byteLength;
+  }
+
+  reserve(size) {
+    if (size <= this.store.byteLength) return;
+    const grown = new Uint8Array(Math.max(size, 2 * this.store.byteLength, 4096));
+    grown.set(this.data);
+    this.store = grown;
+  }
+
+  path_open(oflags, rights, fdflags) {
+    const opened = super.path_open(oflags, rights, fdflags);
+    if (opened.fd_obj !== null) {
+      opened.fd_obj = new GrowingOpenFile(this);
+      if (fdflags & defs.FDFLAGS_APPEND) opened.fd_obj.fd_seek(0n, defs.WHENCE_END);
+    }
+    return opened;
+  }
+}
+
+class GrowingOpenFile extends OpenFile {
+  fd_write(data) {
+    const written = this.fd_pwrite(data, this.file_pos);
+    this.file_pos += BigInt(written.nwritten);
+    return written;
+  }
+
+  fd_pwrite(data, offset) {
+    if (this.file.readonly) return { ret: defs.ERRNO_BADF, nwritten: 0 };
+    const end = Number(offset) + data.byteLength;
+    this.file.reserve(end);
+    this.file.store.set(data, Number(offset));
+    this.file.length = Math.max(this.file.length, end);
+    return { ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength };
+  }
+}
+
+// A terminal-like device (character device, not seekable) for the standard streams.
+class Device extends Fd {
+  constructor(rights) {
+    super();
+    this.rights = rights;
+  }
+
+  fd_fdstat_get() {
+    const fdstat = new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0);
+    fdstat.fs_rights_base = BigInt(this.rights);
+    return { ret: defs.ERRNO_SUCCESS, fdstat };
+  }
+
+  fd_filestat_get() {
+    return { ret: defs.ERRNO_SUCCESS, filestat: new defs.Filestat(0n, defs.FILETYPE_CHARACTER_DEVICE, 0n) };
+  }
+}
+
+// Standard output or error: every write is kept, and handed to `listener`.
+class Output extends Device {
+  constructor(fd, listener) {
+    super(defs.RIGHTS_FD_WRITE);
+    this.fd = fd;
+    this.listener = listener;
+    this.chunks = [];
+  }
+
+  fd_write(data) {
+    const copy = data.slice();
+    this.chunks.push(copy);
+    this.listener?.(this.fd, copy);
+    return { ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength };
+  }
+
+  bytes() {
+    return concat(this.chunks);
+  }
+}
+
+// Standard input: bytes given in advance, then more as the user types them,
+// until end() is called. A read finds what has arrived; with nothing there
+// it waits (waitable() says so) where the browser can suspend the program,
+// and elsewhere ends the run with NeedInput, to be run again on more input.
+export class Input extends Device {
+  constructor(bytes = new Uint8Array(0), ended = true) {
+    super(defs.RIGHTS_FD_READ);
+    this.pending = toBytes(bytes);
+    this.ended = ended;
+    this.wake = null;
+  }
+
+  push(bytes) {
+    this.pending = concat([this.pending, toBytes(bytes)]);
+    this.wake?.();
+  }
+
+  end() {
+    this.ended = true;
+    this.wake?.();
+  }
+
+  waitable() {
+    return this.pending.byteLength === 0 && !this.ended;
+  }
+
+  arrival() {
+    return new Promise((resolve) => {
+      this.wake = () => {
+        this.wake = null;
+        resolve();
+      };
+    });
+  }
+
+  fd_read(size) {
+    if (this.waitable()) throw new NeedInput();
+    const data = this.pending.slice(0, size);
+    this.pending = this.pending.subarray(data.byteLength);
+    return { ret: defs.ERRNO_SUCCESS, data };
+  }
+}
+
+function concat(parts) {
+  const whole = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
+  let at = 0;
+  for (const part of parts) {
+    whole.set(part, at);
+    at += part.byteLength;
+  }
+  return whole;
+}
+
+// Makes each file that the program creates in `dir` a GrowingFile too.
+function growNewFiles(dir) {
+  const create = dir.create_entry_for_path.bind(dir);
+  dir.create_entry_for_path = (path, isDirectory) => {
+    const created = create(path, isDirectory);
+    const parts = path.split("/").filter((part) => part !== "" && part !== ".");
+    if (created.entry instanceof File && !parts.includes("..")) {
+      let parent = dir;
+      for (const part of parts.slice(0, -1)) parent = parent.contents.get(part);
+      created.entry = new GrowingFile(new Uint8Array(0));
+      parent.contents.set(parts.at(-1), created.entry);
+    }
+    return created;
+  };
+}
+
+// Fetches and compiles the programs: {name: WebAssembly.Module}.
+export async function load(names, base = new URL("programs/", import.meta.url)) {
+  const modules = await Promise.all(
+    names.map(async (name) => {
+      const url = new URL(`${name}.wasm`, base);
+      try {
+        // Compiles while the bytes arrive, and lets the browser cache the code.
+        return await WebAssembly.compileStreaming(fetch(url));
+      } catch (error) {
+        if (!(error instanceof TypeError)) throw error;
+        // A server that does not say application/wasm, or a failed fetch.
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`${name}.wasm: ${response.status} ${response.statusText}`);
+        return WebAssembly.compile(await response.arrayBuffer());
+      }
+    }),
+  );
+  return Object.fromEntries(names.map((name, i) => [name, modules[i]]));
+}
+
+// Runs `module` as the program `name` to its end: `args` (strings), `stdin`
+// (an Input, or bytes or a string read to their end), `files` (name to bytes
+// or string: the working directory before the run) and `onOutput(fd, bytes)`
+// for each write to standard output (1) or error (2) as it happens. With
+// `suspend` (where the browser can), a read of an Input that is still empty
+// waits for its next bytes.
+//
+// Resolves to {status, stdout, stderr, files}: the exit status (null when
+// the program ended by a trap, with `trap` its message), both outputs whole,
+// and the working directory after the run. Rejects with NeedInput when the
+// program reads an Input that is neither ended nor holds bytes, and the
+// browser cannot suspend it until they come.
+export async function run(module, name, { args = [], stdin = "", files = {}, onOutput, suspend = canSuspend } = {}) {
+  const input = stdin instanceof Input ? stdin : new Input(stdin);
+  const stdout = new Output(1, onOutput);
+  const stderr = new Output(2, onOutput);
+  const directory = new PreopenDirectory(
+    ".",
+    new Map(Object.entries(files).map(([file, data]) => [file, new GrowingFile(toBytes(data))])),
+  );
+  growNewFiles(directory.dir);
+  const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory]);
+  const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport } };
+
+  const waits = suspend && !input.ended;
+  if (waits) {
+    const read = wasi.wasiImport.fd_read;
+    imports.wasi_snapshot_preview1.fd_read = new WebAssembly.Suspending(async (fd, ...rest) => {
+      if (fd === 0) {
+        while (input.waitable()) await input.arrival();
+      }
+      return read(fd, ...rest);
+    });
+  }
+  const instance = await WebAssembly.instantiate(module, imports);
+  wasi.inst = instance;
+  const start = waits ? WebAssembly.promising(instance.exports._start) : instance.exports._start;
+
+  let status = 0;
+  let trap;
+  try {
+    await start();
+  } catch (error) {
+    if (error instanceof WASIProcExit) {
+      status = error.code;
+    } else if (error instanceof NeedInput) {
+      throw error;
+    } else if (error instanceof WebAssembly.RuntimeError) {
+      status = null;
+      trap = error.message;
+    } else {
+      throw error;
+    }
+  }
+
+  const after = {};
+  for (const [file, entry] of directory.dir.contents) {
+    if (entry instanceof File) after[file] = entry.data.slice();
+  }
+  const result = { status, stdout: stdout.bytes(), stderr: stderr.bytes(), files: after };
+  if (trap !== undefined) result.trap = trap;
+  return result;
+}
