@@ -6,12 +6,15 @@
 #define COMMON_COMMAND_LINE_HPP
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <csignal>  // POSIX signals; WebAssembly's WASI has none, Windows no SIGXFSZ
+#endif
 
 #ifndef PROGRAM_VERSION
 #error "PROGRAM_VERSION must be defined by the build: the project's version"
@@ -26,7 +29,7 @@ constexpr int exit_usage_error = 2;
 // other failed write ("File too large"), with the rest of its output intact.
 inline void fail_writes_past_file_size_limit()
 {
-#ifdef SIGXFSZ
+#if defined(__unix__) || defined(__APPLE__)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }

@@ -78,8 +78,8 @@ bool report_read_stop(const ReadStop& stop)
 bool names_are_distinct_files()
 {
     const char* const pairs[][2] = {{odd_name, input_name}, {even_name, input_name}, {even_name, odd_name}};
-    const auto* const same =
-        std::ranges::find_if(pairs, [](const auto& pair) { return names_one_existing_file(pair[0], pair[1]); });
+    const auto* const same = std::find_if(
+        std::begin(pairs), std::end(pairs), [](const auto& pair) { return names_one_existing_file(pair[0], pair[1]); });
     if (same == std::end(pairs)) {
         return true;
     }
@@ -106,7 +106,7 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
     }
     // The same pairs as for the names, each an output first.
     constexpr int pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
-    const auto* const same = std::ranges::find_if(pairs, [&](const auto& pair) {
+    const auto* const same = std::find_if(std::begin(pairs), std::end(pairs), [&](const auto& pair) {
         return files[pair[0]]->is_open() && files[pair[1]]->is_open() && same_file(ids[pair[0]], ids[pair[1]]);
     });
     if (same == std::end(pairs)) {

@@ -8,7 +8,7 @@ import resource
 import unittest
 
 from harness import (ON_WINDOWS, PROGRAM_NAME, RUN_PREFIX, TRIVIAL_PROGRAM, ProgramTest,
-                     run)
+                     needs, run)
 
 NAME = PROGRAM_NAME.encode()
 
@@ -38,6 +38,7 @@ def with_limit(kind: int, value: int, fixed_layout: bool = False):
 class Limits(ProgramTest):
     # `ulimit -f 0` with standard output redirected to a file: the first
     # write fails with EFBIG, which is said in one line, status 1.
+    @needs("RLIMIT_FSIZE")
     def test_file_size_limit_on_standard_output(self):
         for args in PRINTING_RUNS:
             with self.subTest(args=args):
@@ -51,6 +52,7 @@ class Limits(ProgramTest):
     # program runs gives the program's normal run, byte for byte. The stack
     # is laid out the same way on every run, or whether a limit is enough
     # would change from run to run by a few hundred bytes.
+    @needs("RLIMIT_STACK")
     @unittest.skipUnless(TRIVIAL_PROGRAM, "the least C++ program is not built here")
     def test_small_stack(self):
         args, stdin = NORMAL_RUN[PROGRAM_NAME]

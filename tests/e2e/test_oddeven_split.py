@@ -309,6 +309,7 @@ class OddEvenSplit(ProgramTest):
     # status 1, not a death by SIGXFSZ; the other output is complete, and
     # the cut one holds a prefix of its numbers.
     @unittest.skipIf(ON_WINDOWS, "a file size limit is a POSIX mechanism")
+    @needs("RLIMIT_FSIZE")
     def test_file_size_limit(self):
         numbers = [2 * i + 1000001 if i % 10 else 2 * i for i in range(40000)]
         self.write("input.txt", b" ".join(b"%d" % n for n in numbers))
