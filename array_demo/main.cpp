@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     std::cout << "Array size:" << std::endl;
     std::cout << std::size(a) << std::endl;  // element count
     std::cout << std::size(b) << std::endl;
-    std::cout << sizeof(a) << std::endl;     // bytes, not elements
+    std::cout << sizeof(a) << std::endl;  // bytes, not elements
     std::cout << sizeof(d) << std::endl;
     std::cout << std::endl;
 

@@ -92,8 +92,8 @@ inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
     // made in two halves so that a count of 0, a shift by the whole width, gives 0.
     const std::size_t half_shift = 4 * (word_size - count);
     std::uint64_t v = (digits << half_shift) << half_shift;
-    v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FF;        // pairs of digits
-    v = ((v * 100) + (v >> 16)) & 0x0000FFFF0000FFFF;      // groups of four
+    v = ((v * 10) + (v >> 8)) & 0x00FF00FF00FF00FF;         // pairs of digits
+    v = ((v * 100) + (v >> 16)) & 0x0000FFFF0000FFFF;       // groups of four
     return ((v * 10000) + (v >> 32)) & 0x00000000FFFFFFFF;  // all eight
 }
 

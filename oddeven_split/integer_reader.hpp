@@ -143,7 +143,7 @@ private:
     const char* begin_ = nullptr;
     std::uint64_t chunk_offset_ = 0;  // of the chunk's first byte
     std::uint64_t line_ = 1;
-    std::uint64_t line_offset_ = 0;   // of the first byte of the line, as far as counted
+    std::uint64_t line_offset_ = 0;  // of the first byte of the line, as far as counted
 };
 
 // ---------------------------------------------------------------------------

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,8 +130,7 @@ TEST(BubbleSort, PrintsEveryPassWithoutEarlyExit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Integer> run = c.run;
-        const std::string trace =
-            console_output_of([&] { bubble_sort(run.data(), static_cast<Integer>(run.size())); });
+        const std::string trace = console_output_of([&] { bubble_sort(run.data(), static_cast<Integer>(run.size())); });
         EXPECT_EQ(run, c.sorted);
         EXPECT_EQ(trace, c.trace);
     }

@@ -26,13 +26,12 @@
 struct Reading {
     std::vector<std::string> numbers;
     ReadEnd end = ReadEnd::end_of_input;
-    std::uint64_t line = 0;    // of the rejected text; 0 for the end of input and a read error
+    std::uint64_t line = 0;  // of the rejected text; 0 for the end of input and a read error
     std::uint64_t column = 0;
 
     bool operator==(const Reading& other) const
     {
-        return std::tie(numbers, end, line, column) ==
-               std::tie(other.numbers, other.end, other.line, other.column);
+        return std::tie(numbers, end, line, column) == std::tie(other.numbers, other.end, other.line, other.column);
     }
 };
 
@@ -43,8 +42,7 @@ inline std::ostream& operator<<(std::ostream& out, const Reading& reading)
         out << ' ' << n;
     }
     const char* const ends[] = {"end_of_input", "not_an_integer", "out_of_range", "read_error"};
-    return out << "; end: " << ends[static_cast<int>(reading.end)] << " at " << reading.line << ':'
-               << reading.column;
+    return out << "; end: " << ends[static_cast<int>(reading.end)] << " at " << reading.line << ':' << reading.column;
 }
 
 // Where no read fails.

@@ -140,7 +140,8 @@ std::string picture()
         const auto end = static_cast<unsigned>(std::countr_zero(ends));
         const IntegerText n = number_in_block(bytes, m, start, end);
         if (!in_range(n.digits, n.count, bytes[start] == '-')) {
-            out << std::right << std::setw(5) << start << "  out of range: the general path reads the rest of the region\n";
+            out << std::right << std::setw(5) << start
+                << "  out of range: the general path reads the rest of the region\n";
             break;
         }
         std::string written(n.minus ? 1 : 0, '-');
