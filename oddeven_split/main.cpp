@@ -99,8 +99,13 @@ int main(int argc, char** argv)
     OutputFile oddfile(odd_name);
     OutputFile evenfile(even_name);
 
-    ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
-    const ReadStop stop = for_each_integer(infile, reader_buffer, writer);
+    // Full blocks are written by a writer thread while the next ones fill;
+    // the input is read once the blocks before have been written, so that
+    // every report comes in the order of a single thread's.
+    BlockWriter<OutputFile> blocks(writer_buffer, block_room, Writing::writer_thread);
+    ParityWriter<OutputFile> writer(evenfile, oddfile, blocks);
+    ReadAfterWrites input(infile, blocks);
+    const ReadStop stop = for_each_integer(input, reader_buffer, writer);
     writer.flush();
 
     bool complete = report_read_stop(stop);
