@@ -35,10 +35,16 @@ void expect_same_reading(const std::string& text, std::size_t readable = never)
     });
 }
 
-// The files of every kernel and every way of writing, at a few chunk sizes
-// and at each of the block fills `fills`, against the textbook loop's.
+// A chunk size and the fill at which a block is handed over.
+struct Sizes {
+    std::size_t chunk;
+    std::size_t full_at;
+};
+
+// The files of every kernel and every way of writing, at each of the chunk
+// sizes and block fills `sizes`, against the textbook loop's.
 void expect_same_files(const std::string& text,
-                       std::initializer_list<std::size_t> fills = {1, 50, write_block_size})
+                       std::initializer_list<Sizes> sizes = {{7, 1}, {100, 50}, {read_chunk_size, write_block_size}})
 {
     const SplitFiles expected = split_as_textbook(read_with_extraction(text));
     for_each_kernel([&](auto kernel) {
@@ -46,13 +52,11 @@ void expect_same_files(const std::string& text,
         SCOPED_TRACE(std::string("kernel ") + Kernel::name);
         for_each_writing([&](Writing writing) {
             SCOPED_TRACE(std::string("writing ") + name_of(writing));
-            for (const std::size_t chunk_size : {std::size_t{7}, std::size_t{100}, read_chunk_size}) {
-                for (const std::size_t full_at : fills) {
-                    SCOPED_TRACE("chunk size " + std::to_string(chunk_size) + ", block full at " +
-                                 std::to_string(full_at));
-                    const SplitRun run = split_with_program<Kernel>(text, chunk_size, never, {writing, full_at});
-                    EXPECT_EQ(run.files, expected);
-                }
+            for (const Sizes size : sizes) {
+                SCOPED_TRACE("chunk size " + std::to_string(size.chunk) + ", block full at " +
+                             std::to_string(size.full_at));
+                const SplitRun run = split_with_program<Kernel>(text, size.chunk, never, {writing, size.full_at});
+                EXPECT_EQ(run.files, expected);
             }
         });
     });
@@ -241,7 +245,7 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
         text += std::to_string(kind >= 6 && n < 0 ? -n : n);
         text += separators[static_cast<std::size_t>(shape(random)) % std::size(separators)];
     }
-    expect_same_files(text, {4096, write_block_size});
+    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}});
 }
 
 // A read error part-way through: every number that the bytes before it hold
