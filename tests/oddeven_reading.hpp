@@ -136,11 +136,13 @@ Reading read_with_program(std::string_view text, std::size_t chunk_size, std::si
     return Reading{std::move(recorder.numbers), stop.end, stop.line, stop.column};
 }
 
-// Calls f(Kernel{}) for every scanning kernel that the build contains.
+// Calls f(Kernel{}) for every scanning kernel that the build contains and
+// the processor supports.
 template <typename F>
 void for_each_kernel(F f)
 {
-    std::apply([&](auto... kernels) { (f(kernels), ...); }, BuiltKernels{});
+    std::apply([&](auto... kernels) { ((decltype(kernels)::supported() ? f(kernels) : void()), ...); },
+               BuiltKernels{});
 }
 
 // The two files' bytes, even and odd.
