@@ -5,12 +5,14 @@
 // blocks, taken from a buffer that the caller provides.
 //
 // The writer thread keeps every effect of the single-thread program, in the
-// same order: the blocks reach each file in the order they filled, a failed
-// write is reported by the file as it happens, on the writer thread, and the
-// program's own thread reads the input (whose error the input file reports
-// too) only once every block handed over before has been written, so that no
-// two reports cross. Nothing is written after the point where the reading
-// stops: only blocks that the reading filled are ever handed over.
+// same order: the blocks are written one at a time in the order they filled,
+// a failed write is reported by the file as it happens, and the program's
+// own thread reads the input (whose error the input file reports too) only
+// once every block handed over before has been written, so that no two
+// reports cross. Where the program's thread would wait for a block that the
+// writer thread has not begun, it writes that block itself. Nothing is
+// written after the point where the reading stops: only blocks that the
+// reading filled are ever handed over.
 #ifndef ODDEVEN_SPLIT_BLOCK_WRITER_HPP
 #define ODDEVEN_SPLIT_BLOCK_WRITER_HPP
 
@@ -45,6 +47,9 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #endif
 
 // Whether the build can hand blocks to a writer thread.
@@ -52,6 +57,24 @@ constexpr bool writer_thread_built = ODDEVEN_SPLIT_WRITER_THREAD != 0;
 
 // How blocks are written: by the thread that fills them, or by a writer thread.
 enum class Writing { direct, writer_thread };
+
+// Whether the program may run on more than one processor at once; a writer
+// thread on the same single processor would only add the cost of switching.
+inline bool several_processors()
+{
+#if ODDEVEN_SPLIT_WRITER_THREAD && defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return CPU_COUNT(&allowed) > 1;  // taskset and cgroups may allow fewer than there are
+    }
+#endif
+#if ODDEVEN_SPLIT_WRITER_THREAD
+    return std::thread::hardware_concurrency() != 1;
+#else
+    return false;
+#endif
+}
 
 // The most blocks in use at once: one being filled for each file, and the
 // ones handed to the writer thread and not yet written. Two waiting is
@@ -92,12 +115,15 @@ public:
     BlockWriter& operator=(const BlockWriter&) = delete;
 
     // An empty block, to fill; there are always two to be had beside those
-    // handed over.
+    // handed over. Where none is free, the calling thread writes the next
+    // block itself, unless the writer thread is writing it.
     char* take_block()
     {
 #if ODDEVEN_SPLIT_WRITER_THREAD
         std::unique_lock lock(mutex_);
-        block_freed_.wait(lock, [this] { return free_count_ != 0; });
+        while (free_count_ == 0) {
+            wait_or_write_next(lock);
+        }
 #endif
         return free_[--free_count_];
     }
@@ -113,7 +139,7 @@ public:
                 jobs_[(first_job_ + job_count_) % block_count] = Job{&file, block, size};
                 ++job_count_;
             }
-            job_handed_.notify_one();
+            changed_.notify_all();
             return take_block();
         }
 #endif
@@ -121,13 +147,18 @@ public:
         return block;
     }
 
-    // Returns once every block handed over has been written.
+    // Returns once every block handed over has been written, writing those
+    // that the writer thread has not begun: a thread that waits for it
+    // would wait longer where it does not run at once (on a busy or a single
+    // core).
     void wait_until_written()
     {
 #if ODDEVEN_SPLIT_WRITER_THREAD
         if (thread_.joinable()) {
             std::unique_lock lock(mutex_);
-            block_freed_.wait(lock, [this] { return job_count_ == 0; });
+            while (job_count_ != 0) {
+                wait_or_write_next(lock);
+            }
         }
 #endif
     }
@@ -142,7 +173,7 @@ public:
                 const std::lock_guard lock(mutex_);
                 finishing_ = true;
             }
-            job_handed_.notify_one();
+            changed_.notify_all();
             thread_.join();
         }
 #endif
@@ -156,33 +187,54 @@ private:
         std::size_t size = 0;
     };
 
-    // The writer thread: writes the blocks in the order handed over, until
-    // finish() has been called and none is left.
+    // Writes the first block handed over, which no one is writing, with the
+    // lock held on entry and on return, not while it writes. One block is
+    // written at a time, in the order handed over, by either thread: the
+    // files, and the reports of failed writes, come out as from one thread.
+    void write_next(std::unique_lock<std::mutex>& lock)
+    {
+        writing_ = true;
+        const Job job = jobs_[first_job_];
+        lock.unlock();
+        job.file->write(job.block, job.size);
+        lock.lock();
+        writing_ = false;
+        first_job_ = (first_job_ + 1) % block_count;
+        --job_count_;
+        free_[free_count_++] = job.block;
+        changed_.notify_all();
+    }
+
+    // Writes the next block if it waits for a writer, or else waits for a change.
+    void wait_or_write_next(std::unique_lock<std::mutex>& lock)
+    {
+        if (job_count_ != 0 && !writing_) {
+            write_next(lock);
+        } else {
+            changed_.wait(lock);
+        }
+    }
+
+    // The writer thread: writes the blocks handed over, until finish() has
+    // been called and none is left.
     void write_handed_blocks()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            job_handed_.wait(lock, [this] { return job_count_ != 0 || finishing_; });
+            changed_.wait(lock, [this] { return (job_count_ != 0 && !writing_) || (finishing_ && !writing_); });
             if (job_count_ == 0) {
                 return;
             }
-            const Job job = jobs_[first_job_];
-            lock.unlock();
-            job.file->write(job.block, job.size);
-            lock.lock();
-            first_job_ = (first_job_ + 1) % block_count;
-            --job_count_;
-            free_[free_count_++] = job.block;
-            block_freed_.notify_one();
+            write_next(lock);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable job_handed_;   // to the writer thread: a job, or the end
-    std::condition_variable block_freed_;  // to the filling thread: a block written
+    std::condition_variable changed_;  // a block handed over or written, or the end
     Job jobs_[block_count];
     std::size_t first_job_ = 0;
     std::size_t job_count_ = 0;
+    bool writing_ = false;  // a block is being written, by one of the threads
     bool finishing_ = false;
     std::thread thread_;  // last: started once everything above is ready
 #endif

@@ -99,10 +99,12 @@ int main(int argc, char** argv)
     OutputFile oddfile(odd_name);
     OutputFile evenfile(even_name);
 
-    // Full blocks are written by a writer thread while the next ones fill;
-    // the input is read once the blocks before have been written, so that
-    // every report comes in the order of a single thread's.
-    BlockWriter<OutputFile> blocks(writer_buffer, block_room, Writing::writer_thread);
+    // Full blocks are written by a writer thread while the next ones fill,
+    // where the program can run on two processors at once; the input is
+    // read once the blocks before have been written, so that every report
+    // comes in the order of a single thread's.
+    BlockWriter<OutputFile> blocks(writer_buffer, block_room,
+                                   several_processors() ? Writing::writer_thread : Writing::direct);
     ParityWriter<OutputFile> writer(evenfile, oddfile, blocks);
     ReadAfterWrites input(infile, blocks);
     const ReadStop stop = for_each_integer(input, reader_buffer, writer);
