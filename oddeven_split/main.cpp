@@ -99,12 +99,19 @@ int main(int argc, char** argv)
     OutputFile oddfile(odd_name);
     OutputFile evenfile(even_name);
 
-    // Full blocks are written by a writer thread while the next ones fill,
-    // where the program can run on two processors at once; the input is
-    // read once the blocks before have been written, so that every report
-    // comes in the order of a single thread's.
-    BlockWriter<OutputFile> blocks(writer_buffer, block_room,
-                                   several_processors() ? Writing::writer_thread : Writing::direct);
+    // Full blocks are written as they fill. Built with
+    // ODDEVEN_SPLIT_USE_WRITER_THREAD, a writer thread writes them while the
+    // next ones fill, where the program can run on two processors at once;
+    // on the virtual machines measured so far, waking it for each block cost
+    // more than the writing it took over, so by default there is none.
+    // Either way the input is read once the blocks before have been written,
+    // so that every report comes in the order of a single thread's.
+#if defined(ODDEVEN_SPLIT_USE_WRITER_THREAD)
+    const Writing writing = several_processors() ? Writing::writer_thread : Writing::direct;
+#else
+    const Writing writing = Writing::direct;
+#endif
+    BlockWriter<OutputFile> blocks(writer_buffer, block_room, writing);
     ParityWriter<OutputFile> writer(evenfile, oddfile, blocks);
     ReadAfterWrites input(infile, blocks);
     const ReadStop stop = for_each_integer(input, reader_buffer, writer);
