@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Times oddeven_split against the textbook loop (`while (infile >> n)` with
-# `<<`), beside the I/O floor (the same bytes read and written, nothing else),
-# awk and `wc -w` for scale, on generated inputs of every shape: mixed, small
-# numbers, leading zeros, wide runs of blanks, one number per line. Builds the
-# programs in an optimised build; for each shape, checks that oddeven_split
-# and the textbook loop write byte-identical files, then runs the commands in
-# alternation, round after round, and prints each one's median, minimum and
-# maximum wall time, its peak memory and its speed relative to the textbook
-# loop; at the end, the ratios of every shape side by side.
+# `<<`) and the I/O floor (the same bytes read in 64 KiB chunks and written,
+# nothing else), with awk and `wc -w` for scale, on generated inputs of every
+# shape: mixed, small numbers, leading zeros, wide runs of blanks, one number
+# per line. Builds the programs in an optimised build; for each shape, checks
+# that oddeven_split and the textbook loop write byte-identical files, then
+# runs the commands in alternation, round after round, each timed by its own
+# wall clock (Python's perf_counter, far finer than the 10 ms of
+# /usr/bin/time), after one untimed run that measures its peak memory, and
+# prints each one's median, minimum and maximum in milliseconds, its peak
+# memory, and its time relative to the I/O floor and to the textbook loop; at
+# the end, oddeven_split's ratios of every shape side by side.
 #
 # usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 5 rounds)
+# BENCH_CPUS=0 bench/run.sh runs every command on CPU 0 alone (taskset -c),
+# to see what a single core makes of the writer thread.
 set -euo pipefail
 
 usage="usage: bench/run.sh [SIZE_MIB [ROUNDS]]   (both positive integers)"
@@ -43,26 +48,52 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 shapes=(mixed small zeros blanks lines)
-names=(oddeven_split textbook io-floor awk wc-w)
+names=(io-floor oddeven_split textbook awk wc-w)
 commands=(
+  "$build/bench/copy_floor"
   "$build/oddeven_split"
   "$build/bench/textbook_split"
-  "$build/bench/copy_floor"
   "awk '{ for (i = 1; i <= NF; i++) if (\$i % 2) printf \"%s \", \$i > \"odd.dat\"; else printf \"%s \", \$i > \"even.dat\" }' input.txt"
   "wc -w input.txt > /dev/null"
 )
 
-# One run: "seconds peak-KiB", measured by /usr/bin/time.
+# One timed run of command $2 in the folder of $1: its wall time in seconds.
+# A command without shell syntax is started directly, so that no shell's
+# start is timed.
 measure() {
-  (cd "$work/$1" && /usr/bin/time -f '%e %M' -o "$work/$1.time" sh -c "$2")
-  cat "$work/$1.time"
+  (cd "$work/$1" && python3 -c '
+import os, shlex, sys, time
+command = sys.argv[1]
+argv = ["sh", "-c", command] if any(c in command for c in "<>|&;$\x27\"") else shlex.split(command)
+cpus = os.environ.get("BENCH_CPUS", "")
+if cpus:
+    argv = ["taskset", "-c", cpus] + argv
+start = time.perf_counter()
+child = os.posix_spawnp(argv[0], argv, os.environ)
+_, status, _ = os.wait4(child, 0)
+elapsed = time.perf_counter() - start
+if status != 0:
+    sys.exit("bench: %s failed with status %d" % (command, status))
+print("%.6f" % elapsed)
+' "$2")
+}
+
+# The peak memory of command $2 in the folder of $1, in KiB, by /usr/bin/time
+# (a child of Python would count the memory of Python too). Untimed: it also
+# warms the caches for the timed rounds.
+peak_memory() {
+  (cd "$work/$1" && /usr/bin/time -f '%M' -o "$work/$1.peak" sh -c "exec $2")
+  cat "$work/$1.peak"
 }
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) cores"
-printf '%-7s %-14s %9s %9s %9s %9s %12s\n' shape command median_s min_s max_s peak_KiB vs_textbook
-summary=""
+echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) cores${BENCH_CPUS:+, every command on CPU ${BENCH_CPUS} alone}"
+echo "times in milliseconds of wall clock; vs_floor: median / the I/O floor's median (lower is better),"
+echo "vs_textbook: the textbook loop's median / median (higher is better)"
+printf '%-7s %-14s %9s %9s %9s %9s %9s %12s\n' shape command median_ms min_ms max_ms peak_KiB vs_floor vs_textbook
+summary_floor=""
+summary_textbook=""
 for shape in "${shapes[@]}"; do
   rm -rf "${work:?}"/*
   "$build/bench/generate_input" "$size_mib" "$work/input.txt" "$shape"
@@ -81,26 +112,38 @@ for shape in "${shapes[@]}"; do
     fi
   done
 
+  for i in "${!names[@]}"; do
+    peak_memory "${names[$i]}" "${commands[$i]}" > "$work/${names[$i]}.peak_kib"
+  done
   for ((round = 0; round < rounds; ++round)); do
     for i in "${!names[@]}"; do
       measure "${names[$i]}" "${commands[$i]}" >> "$work/${names[$i]}.runs"
     done
   done
 
-  baseline=$(cut -d' ' -f1 "$work/textbook.runs" | median_of)
-  for name in "${names[@]}"; do
-    times=$(cut -d' ' -f1 "$work/$name.runs")
+  textbook=$(median_of < "$work/textbook.runs")
+  floor=$(median_of < "$work/io-floor.runs")
+  for name in io-floor oddeven_split textbook awk wc-w; do
+    times=$(cat "$work/$name.runs")
     median=$(echo "$times" | median_of)
     min=$(echo "$times" | sort -n | head -1)
     max=$(echo "$times" | sort -n | tail -1)
-    peak=$(cut -d' ' -f2 "$work/$name.runs" | sort -n | tail -1)
-    ratio=$(awk -v b="$baseline" -v m="$median" 'BEGIN { if (m > 0 && b > 0) printf "%.2fx", b / m; else printf "n/a" }')
-    printf '%-7s %-14s %9s %9s %9s %9s %12s\n' "$shape" "$name" "$median" "$min" "$max" "$peak" "$ratio"
+    peak=$(cat "$work/$name.peak_kib")
+    row=$(awk -v m="$median" -v lo="$min" -v hi="$max" -v f="$floor" -v t="$textbook" 'BEGIN {
+      printf "%9.1f %9.1f %9.1f ", 1000 * m, 1000 * lo, 1000 * hi
+      if (m > 0 && f > 0) printf "%8.2fx ", m / f; else printf "%9s ", "n/a"
+      if (m > 0 && t > 0) printf "%11.2fx", t / m; else printf "%12s", "n/a"
+    }')
+    read -r median_ms min_ms max_ms vs_floor vs_textbook <<< "$row"
+    printf '%-7s %-14s %9s %9s %9s %9s %9s %12s\n' "$shape" "$name" "$median_ms" "$min_ms" "$max_ms" "$peak" \
+      "$vs_floor" "$vs_textbook"
     if [[ $name == oddeven_split ]]; then
-      summary+=$(printf '  %s %s' "$shape" "$ratio")
+      summary_floor+=$(printf '  %s %s' "$shape" "$vs_floor")
+      summary_textbook+=$(printf '  %s %s' "$shape" "$vs_textbook")
     fi
   done
 done
 echo
 echo "files byte-identical to the textbook loop's for every shape"
-echo "oddeven_split vs textbook:$summary"
+echo "oddeven_split, time / I/O floor:$summary_floor"
+echo "oddeven_split, speed vs textbook:$summary_textbook"

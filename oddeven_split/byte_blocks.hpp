@@ -1,7 +1,9 @@
 // The byte-level primitives of oddeven_split's reader: tests on the bytes of
 // one 64-bit word (SWAR, eight bytes at a time, on every target), and the
 // classification of a whole block of 64 bytes into bit masks by a scanning
-// kernel, with SSE2 where the compiler targets it and with words elsewhere.
+// kernel: with SSE2 where the compiler targets it (x86-64), with SSE2 chosen
+// at run time on 32-bit x86 (every x86 processor of this century has it),
+// and with words elsewhere.
 #ifndef ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 #define ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 
@@ -12,7 +14,20 @@
 #include <cstring>
 #include <tuple>
 
-#if defined(__SSE2__)
+// Whether the build has the SSE2 kernel, and whether it may run it without
+// asking the processor: ODDEVEN_SPLIT_SSE2 is 1 where the compiler targets
+// SSE2, 2 where the kernel is compiled for it alone and chosen at run time.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ODDEVEN_SPLIT_SSE2 1
+#define ODDEVEN_SPLIT_SSE2_CODE
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_SSE2 2
+#define ODDEVEN_SPLIT_SSE2_CODE __attribute__((target("sse2")))
+#else
+#define ODDEVEN_SPLIT_SSE2 0
+#endif
+
+#if ODDEVEN_SPLIT_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -129,6 +144,9 @@ struct BlockMasks {
 struct SwarKernel {
     static constexpr const char* name = "swar";
 
+    // Whether this processor runs the kernel: every one does.
+    static bool supported() { return true; }
+
     static BlockMasks classify(const char* p)
     {
         BlockMasks masks;
@@ -158,31 +176,44 @@ struct SwarKernel {
     }
 };
 
-#if defined(__SSE2__)
-// The wide kernel: four SSE2 registers of sixteen bytes.
+#if ODDEVEN_SPLIT_SSE2
+// The wide kernel: four SSE2 registers of sixteen bytes. Each function that
+// touches them is compiled for SSE2 (ODDEVEN_SPLIT_SSE2_CODE), also where
+// the rest of the program is not.
 struct Sse2Kernel {
     static constexpr const char* name = "sse2";
     static constexpr std::size_t lanes = 16;
 
-    static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // Whether this processor runs the kernel.
+    static bool supported()
+    {
+#if ODDEVEN_SPLIT_SSE2 == 2
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse2") != 0;
+#else
+        return true;
+#endif
+    }
 
-    static __m128i bytes(char c) { return _mm_set1_epi8(c); }
+    ODDEVEN_SPLIT_SSE2_CODE static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+    ODDEVEN_SPLIT_SSE2_CODE static __m128i bytes(char c) { return _mm_set1_epi8(c); }
 
     // 0xFF in each byte from `low` to `low + count - 1`, 0 elsewhere. SSE2
     // compares signed bytes only: adding 128 - low, mod 256, maps the range
     // onto -128 to -128 + count - 1 and keeps every other byte above it.
-    static __m128i bytes_in_range(__m128i v, char low, int count)
+    ODDEVEN_SPLIT_SSE2_CODE static __m128i bytes_in_range(__m128i v, char low, int count)
     {
         const __m128i shifted = _mm_add_epi8(v, bytes(static_cast<char>(-128 - low)));
         return _mm_cmplt_epi8(shifted, bytes(static_cast<char>(-128 + count)));
     }
 
-    static std::uint64_t mask_of(__m128i marks)
+    ODDEVEN_SPLIT_SSE2_CODE static std::uint64_t mask_of(__m128i marks)
     {
         return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
     }
 
-    static BlockMasks classify(const char* p)
+    ODDEVEN_SPLIT_SSE2_CODE static BlockMasks classify(const char* p)
     {
         BlockMasks masks;
         for (std::size_t i = 0; i < block_size; i += lanes) {
@@ -200,7 +231,7 @@ struct Sse2Kernel {
     // As SwarKernel::count_line_feeds. Each byte lane counts its line feeds
     // (a match is -1, subtracted) for at most 255 rounds, then the lanes are
     // summed.
-    static std::uint64_t count_line_feeds(const char* from, const char* to)
+    ODDEVEN_SPLIT_SSE2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
     {
         constexpr std::ptrdiff_t most_rounds = 255;
         std::uint64_t count = 0;
@@ -219,14 +250,27 @@ struct Sse2Kernel {
 };
 #endif
 
-// The one place where the kernel is chosen: the widest that the compiler
-// targets. Every kernel that a build contains, for the tests to run each.
-#if defined(__SSE2__)
-using FastestKernel = Sse2Kernel;
+// Every kernel that the build contains, for the tests to run each (those
+// that the processor supports).
+#if ODDEVEN_SPLIT_SSE2
 using BuiltKernels = std::tuple<SwarKernel, Sse2Kernel>;
 #else
-using FastestKernel = SwarKernel;
 using BuiltKernels = std::tuple<SwarKernel>;
 #endif
+
+// The one place where the kernel is chosen: calls f(Kernel{}) with the
+// widest kernel that the build contains and the processor supports, and
+// returns what f returns.
+template <typename F>
+auto with_fastest_kernel(F f)
+{
+#if ODDEVEN_SPLIT_SSE2 == 1
+    return f(Sse2Kernel{});
+#elif ODDEVEN_SPLIT_SSE2 == 2
+    return Sse2Kernel::supported() ? f(Sse2Kernel{}) : f(SwarKernel{});
+#else
+    return f(SwarKernel{});
+#endif
+}
 
 #endif

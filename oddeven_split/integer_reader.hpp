@@ -479,7 +479,8 @@ ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& tak
 template <typename Source, typename Take>
 ReadStop for_each_integer(Source& source, std::span<char> buffer, Take& take)
 {
-    return for_each_integer_with<FastestKernel>(source, buffer, take);
+    return with_fastest_kernel(
+        [&](auto kernel) { return for_each_integer_with<decltype(kernel)>(source, buffer, take); });
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,17 +35,30 @@ void expect_same_reading(const std::string& text, std::size_t readable = never)
     });
 }
 
-// The files of every kernel, at a few chunk sizes, against the textbook loop's.
-void expect_same_files(const std::string& text)
+// A chunk size and the fill at which a block is handed over.
+struct Sizes {
+    std::size_t chunk;
+    std::size_t full_at;
+};
+
+// The files of every kernel and every way of writing, at each of the chunk
+// sizes and block fills `sizes`, against the textbook loop's.
+void expect_same_files(const std::string& text,
+                       std::initializer_list<Sizes> sizes = {{7, 1}, {100, 50}, {read_chunk_size, write_block_size}})
 {
     const SplitFiles expected = split_as_textbook(read_with_extraction(text));
     for_each_kernel([&](auto kernel) {
         using Kernel = decltype(kernel);
         SCOPED_TRACE(std::string("kernel ") + Kernel::name);
-        for (const std::size_t chunk_size : {std::size_t{7}, std::size_t{100}, read_chunk_size}) {
-            SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
-            EXPECT_EQ(split_with_program<Kernel>(text, chunk_size), expected);
-        }
+        for_each_writing([&](Writing writing) {
+            SCOPED_TRACE(std::string("writing ") + name_of(writing));
+            for (const Sizes size : sizes) {
+                SCOPED_TRACE("chunk size " + std::to_string(size.chunk) + ", block full at " +
+                             std::to_string(size.full_at));
+                const SplitRun run = split_with_program<Kernel>(text, size.chunk, never, {writing, size.full_at});
+                EXPECT_EQ(run.files, expected);
+            }
+        });
     });
 }
 
@@ -235,7 +249,7 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
         text += std::to_string(kind >= 6 && n < 0 ? -n : n);
         text += separators[static_cast<std::size_t>(shape(random)) % std::size(separators)];
     }
-    expect_same_files(text);
+    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}});
 }
 
 // A read error part-way through: every number that the bytes before it hold
@@ -265,6 +279,70 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
     EXPECT_EQ(read_with_extraction("12 34", 5), (Reading{{"12"}, ReadEnd::read_error, 0, 0}));
     EXPECT_EQ(read_with_extraction("12 34 ", 6), (Reading{{"12", "34"}, ReadEnd::read_error, 0, 0}));
     EXPECT_EQ(read_with_extraction("1 x 2", 3), (Reading{{"1"}, ReadEnd::not_an_integer, 1, 3}));
+}
+
+// A failed write, a read error and a stop, alone and together: every file
+// holds what the textbook loop's would until its disk is full, and the
+// reports come in the order of the single-thread program, also with a writer
+// thread whose failing writes take a while, handing over blocks at every fill.
+TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
+{
+    std::string text;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        text += std::to_string((i * 7919) % 100003 - 50000) + (i % 9 == 8 ? "\n" : " ");
+    }
+    const std::string stopped = text + "12 x 5";
+    const std::uint64_t stop_line = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::string stop_report =
+        "input.txt:" + std::to_string(stop_line) + ':' + std::to_string(text.size() - text.rfind('\n') + 3) +
+        ": not an integer";
+    const std::size_t far = 250 * 1024;  // past the first full blocks of both files
+    struct Case {
+        const std::string* text;
+        std::size_t readable;
+        std::size_t even_room;
+        std::size_t odd_room;
+        Reports reports;  // of the program as it writes its blocks of 64 KiB
+    };
+    const Case cases[] = {
+        {&text, never, never, never, {}},
+        {&text, never, 10, never, {"even.dat: write error"}},
+        {&text, never, never, 70000, {"odd.dat: write error"}},
+        {&text, never, 70000, 10, {"odd.dat: write error", "even.dat: write error"}},
+        {&text, far, 10, never, {"even.dat: write error", "input.txt: read error"}},
+        {&text, 100, 10, never, {"input.txt: read error", "even.dat: write error"}},
+        {&text, 100, never, never, {"input.txt: read error"}},
+        {&stopped, never, 10, 10, {"odd.dat: write error", "even.dat: write error", stop_report}},
+        {&stopped, never, never, never, {stop_report}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("read error after " + std::to_string(c.readable) + ", room for " + std::to_string(c.even_room) +
+                     " even and " + std::to_string(c.odd_room) + " odd bytes");
+        const SplitFiles expected = split_as_textbook(read_with_extraction(*c.text, c.readable), c.even_room, c.odd_room);
+        for_each_kernel([&](auto kernel) {
+            using Kernel = decltype(kernel);
+            SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+            const SplitRun direct = split_with_program<Kernel>(*c.text, read_chunk_size, c.readable,
+                                                               {Writing::direct, write_block_size, c.even_room, c.odd_room});
+            EXPECT_EQ(direct.files, expected);
+            EXPECT_EQ(direct.reports, c.reports);
+            for_each_writing([&](Writing writing) {
+                for (const std::size_t full_at : {std::size_t{100}, std::size_t{5000}, write_block_size}) {
+                    for (const std::size_t chunk_size : {std::size_t{100}, read_chunk_size}) {
+                        SCOPED_TRACE(std::string("writing ") + name_of(writing) + ", block full at " +
+                                     std::to_string(full_at) + ", chunk size " + std::to_string(chunk_size));
+                        const auto delay = std::chrono::milliseconds(writing == Writing::writer_thread ? 5 : 0);
+                        const WriteSetup setup{writing, full_at, c.even_room, c.odd_room, delay};
+                        const WriteSetup reference{Writing::direct, full_at, c.even_room, c.odd_room};
+                        const SplitRun run = split_with_program<Kernel>(*c.text, chunk_size, c.readable, setup);
+                        EXPECT_EQ(run.files, expected);
+                        EXPECT_EQ(run.reports,
+                                  split_with_program<Kernel>(*c.text, chunk_size, c.readable, reference).reports);
+                    }
+                }
+            });
+        });
+    }
 }
 
 // The lowest bit of the two's-complement value, read off the text: -7 is odd,

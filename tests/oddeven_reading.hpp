@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -18,8 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "../oddeven_split/block_writer.hpp"
 #include "../oddeven_split/integer_reader.hpp"
 #include "../oddeven_split/parity_writer.hpp"
+
+#if ODDEVEN_SPLIT_WRITER_THREAD
+#include <thread>
+#endif
 
 // The numbers read, as the text that `<<` writes for each, and how and where
 // the reading ended.
@@ -48,22 +55,34 @@ inline std::ostream& operator<<(std::ostream& out, const Reading& reading)
 // Where no read fails.
 constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
 
+// What the program in memory reports, one line for each report, in order:
+// a failed read or write as the file reports it, then where the reading
+// stopped.
+using Reports = std::vector<std::string>;
+
 // A byte source for the program's reader: serves `text` in pieces of at most
 // `piece` bytes, and fails as a disk would once `readable` bytes have been
-// served, or ends there when that is the whole text.
+// served, or ends there when that is the whole text. The failure is reported
+// once, to `reports` if given.
 class TextSource {
 public:
-    TextSource(std::string_view text, std::size_t piece, std::size_t readable = never)
-        : text_(text.substr(0, readable)), piece_(piece), fails_(readable != never)
+    TextSource(std::string_view text, std::size_t piece, std::size_t readable = never, Reports* reports = nullptr)
+        : text_(text.substr(0, readable)), piece_(piece), fails_(readable != never), reports_(reports)
     {
     }
 
     std::size_t read(char* into, std::size_t capacity)
     {
+        if (failed_) {
+            return 0;
+        }
         const std::size_t size = std::min({capacity, piece_, text_.size() - served_});
         text_.copy(into, size, served_);
         served_ += size;
         failed_ = size == 0 && fails_;
+        if (failed_ && reports_ != nullptr) {
+            reports_->push_back("input.txt: read error");
+        }
         return size;
     }
 
@@ -75,6 +94,7 @@ private:
     std::size_t served_ = 0;
     bool fails_;
     bool failed_ = false;
+    Reports* reports_;
 };
 
 // The text of n as `<< n` writes it.
@@ -114,11 +134,13 @@ Reading read_with_program(std::string_view text, std::size_t chunk_size, std::si
     return Reading{std::move(recorder.numbers), stop.end, stop.line, stop.column};
 }
 
-// Calls f(Kernel{}) for every scanning kernel that the build contains.
+// Calls f(Kernel{}) for every scanning kernel that the build contains and
+// the processor supports.
 template <typename F>
 void for_each_kernel(F f)
 {
-    std::apply([&](auto... kernels) { (f(kernels), ...); }, BuiltKernels{});
+    std::apply([&](auto... kernels) { ((decltype(kernels)::supported() ? f(kernels) : void()), ...); },
+               BuiltKernels{});
 }
 
 // The two files' bytes, even and odd.
@@ -134,39 +156,117 @@ inline std::ostream& operator<<(std::ostream& out, const SplitFiles& files)
     return out << "even: \"" << files.even << "\", odd: \"" << files.odd << '"';
 }
 
-// An output file in memory.
+// An output file in memory, with room for `room` bytes: a write past them
+// stores what fits, then fails as a full disk does, and everything after is
+// dropped. The failure is reported once, to `reports`, after `delay` (on
+// the thread that writes), so that a report out of order would show.
 class StringSink {
 public:
-    explicit StringSink(std::string& bytes) : bytes_(&bytes) {}
-    void write(const char* data, std::size_t size) { bytes_->append(data, size); }
+    explicit StringSink(std::string& bytes, const char* name = "", Reports* reports = nullptr,
+                        std::size_t room = never, std::chrono::milliseconds delay = {})
+        : bytes_(&bytes), name_(name), reports_(reports), room_(room), delay_(delay)
+    {
+    }
+
+    void write(const char* data, std::size_t size)
+    {
+        if (failed_) {
+            return;
+        }
+        const std::size_t fits = std::min(size, room_ - std::min(room_, bytes_->size()));
+        bytes_->append(data, fits);
+        if (fits < size) {
+            failed_ = true;
+#if ODDEVEN_SPLIT_WRITER_THREAD
+            std::this_thread::sleep_for(delay_);
+#endif
+            if (reports_ != nullptr) {
+                reports_->push_back(std::string(name_) + ": write error");
+            }
+        }
+    }
 
 private:
     std::string* bytes_;
+    const char* name_;
+    Reports* reports_;
+    std::size_t room_;
+    std::chrono::milliseconds delay_;
+    bool failed_ = false;
 };
 
-// The whole program in memory: the reader with `Kernel`, into the parity writer.
-template <typename Kernel>
-SplitFiles split_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
+// How the program in memory writes: directly or with a writer thread, the
+// fill at which a block is handed over, the room of each file before a write
+// fails, and how long a failing write takes.
+struct WriteSetup {
+    Writing writing = Writing::direct;
+    std::size_t full_at = write_block_size;
+    std::size_t even_room = never;
+    std::size_t odd_room = never;
+    std::chrono::milliseconds failure_delay{0};
+};
+
+// Calls f(writing) for every way of writing that the build contains.
+template <typename F>
+void for_each_writing(F f)
 {
-    TextSource source(text, chunk_size, readable);
-    std::vector<char> buffer(reader_buffer_size(chunk_size) + writer_buffer_size);
+    f(Writing::direct);
+    if constexpr (writer_thread_built) {
+        f(Writing::writer_thread);
+    }
+}
+
+inline const char* name_of(Writing writing)
+{
+    return writing == Writing::direct ? "direct" : "writer thread";
+}
+
+// What the program in memory made: the two files, and its reports.
+struct SplitRun {
     SplitFiles files;
-    StringSink even(files.even);
-    StringSink odd(files.odd);
-    ParityWriter<StringSink> writer(even, odd, std::span<char>(buffer).subspan(reader_buffer_size(chunk_size)));
-    for_each_integer_with<Kernel>(source, std::span<char>(buffer).first(reader_buffer_size(chunk_size)), writer);
+    Reports reports;
+};
+
+// The whole program in memory, as main() runs it: the reader with `Kernel`,
+// reading once the blocks before are written, into the parity writer, then
+// the report of where the reading stopped.
+template <typename Kernel>
+SplitRun split_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never,
+                            const WriteSetup& setup = {})
+{
+    SplitRun run;
+    TextSource source(text, chunk_size, readable, &run.reports);
+    // Left unset, as the program's own memory is: nothing reads a byte it did not write.
+    const std::unique_ptr<char[]> memory(new char[reader_buffer_size(chunk_size) + writer_buffer_size]);
+    const std::span<char> buffer(memory.get(), reader_buffer_size(chunk_size) + writer_buffer_size);
+    StringSink even(run.files.even, "even.dat", &run.reports, setup.even_room, setup.failure_delay);
+    StringSink odd(run.files.odd, "odd.dat", &run.reports, setup.odd_room, setup.failure_delay);
+    const std::span<char> writer_buffer = buffer.subspan(reader_buffer_size(chunk_size));
+    BlockWriter<StringSink> blocks(writer_buffer, block_room, setup.writing);
+    ParityWriter<StringSink> writer(even, odd, blocks, setup.full_at);
+    ReadAfterWrites input(source, blocks);
+    const ReadStop stop =
+        for_each_integer_with<Kernel>(input, buffer.first(reader_buffer_size(chunk_size)), writer);
     writer.flush();
-    return files;
+    if (stop.end == ReadEnd::not_an_integer || stop.end == ReadEnd::out_of_range) {
+        run.reports.push_back("input.txt:" + std::to_string(stop.line) + ':' + std::to_string(stop.column) +
+                              (stop.end == ReadEnd::not_an_integer ? ": not an integer" : ": out of range"));
+    }
+    return run;
 }
 
 // What the textbook loop writes for the numbers of a reading: each, and a
-// space, to the file of its value's parity.
-inline SplitFiles split_as_textbook(const Reading& reading)
+// space, to the file of its value's parity; files that have room for
+// `even_room` and `odd_room` bytes keep only those.
+inline SplitFiles split_as_textbook(const Reading& reading, std::size_t even_room = never,
+                                    std::size_t odd_room = never)
 {
     SplitFiles files;
     for (const std::string& n : reading.numbers) {
         ((static_cast<std::uint32_t>(std::stoi(n)) & 1U) != 0 ? files.odd : files.even) += n + ' ';
     }
+    files.even.resize(std::min(files.even.size(), even_room));
+    files.odd.resize(std::min(files.odd.size(), odd_room));
     return files;
 }
 

@@ -167,6 +167,39 @@ class OddEvenSplit(ProgramTest):
                 self.assertOutputs(b"".join(b"%d " % n for n in numbers if n % 2),
                                    b"".join(b"%d " % n for n in numbers if n % 2 == 0))
 
+    # A full disk for even.dat, with a read error or a stop before or after
+    # its first block: each said in the order it happened, and odd.dat holds
+    # everything before the point where the reading ended.
+    @unittest.skipUnless(FAIL_READ_LIBRARY, "read() is replaced through LD_PRELOAD on Linux only")
+    def test_write_error_with_read_error_or_stop(self):
+        values = [(i * 7919) % 1000003 - 500000 for i in range(60000)]
+        text = b"".join(b"%d " % v for v in values)
+        full = ERR + b"even.dat: No space left on device\n"
+        read_error = ERR + b"input.txt: Input/output error\n"
+        stop = ERR + b"input.txt:1:%d: not an integer\n" % (len(text) + 1)
+        cases = [
+            (text, 1000, read_error + full),  # even.dat's only block is written at the end
+            (text, 400000, full + read_error),  # its first block is written before the error
+            (text + b"x", None, full + stop),
+        ]
+        for data, readable, stderr in cases:
+            with self.subTest(readable=readable, size=len(data)):
+                for old in ("odd.dat", "even.dat"):
+                    if os.path.lexists(self.workdir / old):
+                        os.unlink(self.workdir / old)
+                self.write("input.txt", data)
+                os.symlink("/dev/full", self.workdir / "even.dat")
+                env = {"LD_PRELOAD": FAIL_READ_LIBRARY}
+                if readable is not None:
+                    env["FAIL_READ_AFTER"] = str(readable)
+                self.assertRun(run(cwd=self.workdir, env=env), 1, stdout=b"", stderr=stderr)
+                before = data[:readable] if readable is not None else data
+                words = before.split()
+                if readable is not None and not before[-1:].isspace():
+                    words = words[:-1]
+                odd = [w for w in words if w != b"x" and int(w) % 2]
+                self.assertEqual(self.read("odd.dat"), b"".join(w + b" " for w in odd))
+
     # With standard error, or all three standard streams, closed, the first
     # file opened must not take their place: the message about "x" must not
     # land in a data file. Files and status are those of a normal run.
