@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (!(actual == expected) || !(run.files == expected_files) || run.reports != direct_reports) {
                 std::cerr << "kernel " << Kernel::name << ", writing " << name_of(writing) << ", chunk size "
-                          << chunk_size << ", block full at " << full_at << ", readable " << readable
-                          << ", even room " << even_room << "\nexpected " << expected << "\nactual   " << actual
-                          << "\nexpected " << expected_files << "\nactual   " << run.files << "\nreports:";
+                          << chunk_size << ", block full at " << full_at << ", readable " << readable << ", even room "
+                          << even_room << "\nexpected " << expected << "\nactual   " << actual << "\nexpected "
+                          << expected_files << "\nactual   " << run.files << "\nreports:";
                 for (const std::string& report : run.reports) {
                     std::cerr << "\n  " << report;
                 }

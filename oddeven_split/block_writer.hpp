@@ -110,7 +110,10 @@ public:
 #endif
     }
 
-    ~BlockWriter() { finish(); }
+    ~BlockWriter()
+    {
+        finish();
+    }
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 

@@ -195,9 +195,15 @@ struct Sse2Kernel {
 #endif
     }
 
-    ODDEVEN_SPLIT_SSE2_CODE static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    ODDEVEN_SPLIT_SSE2_CODE static __m128i load(const char* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
 
-    ODDEVEN_SPLIT_SSE2_CODE static __m128i bytes(char c) { return _mm_set1_epi8(c); }
+    ODDEVEN_SPLIT_SSE2_CODE static __m128i bytes(char c)
+    {
+        return _mm_set1_epi8(c);
+    }
 
     // 0xFF in each byte from `low` to `low + count - 1`, 0 elsewhere. SSE2
     // compares signed bytes only: adding 128 - low, mod 256, maps the range

@@ -73,8 +73,7 @@ public:
     // writer_buffer_size bytes). A block is handed over once it holds
     // `full_at` bytes, at most write_block_size (less in the tests, so that
     // short inputs fill many blocks).
-    ParityWriter(Sink& even_file, Sink& odd_file, BlockWriter<Sink>& blocks,
-                 std::size_t full_at = write_block_size)
+    ParityWriter(Sink& even_file, Sink& odd_file, BlockWriter<Sink>& blocks, std::size_t full_at = write_block_size)
         : even_file_(even_file),
           odd_file_(odd_file),
           blocks_(blocks),

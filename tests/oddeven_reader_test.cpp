@@ -44,7 +44,7 @@ struct Sizes {
 // The files of every kernel and every way of writing, at each of the chunk
 // sizes and block fills `sizes`, against the textbook loop's.
 void expect_same_files(const std::string& text,
-                       std::initializer_list<Sizes> sizes = {{7, 1}, {100, 50}, {read_chunk_size, write_block_size}})
+    std::initializer_list<Sizes> sizes = {{7, 1}, {100, 50}, {read_chunk_size, write_block_size}})
 {
     const SplitFiles expected = split_as_textbook(read_with_extraction(text));
     for_each_kernel([&](auto kernel) {
@@ -53,8 +53,8 @@ void expect_same_files(const std::string& text,
         for_each_writing([&](Writing writing) {
             SCOPED_TRACE(std::string("writing ") + name_of(writing));
             for (const Sizes size : sizes) {
-                SCOPED_TRACE("chunk size " + std::to_string(size.chunk) + ", block full at " +
-                             std::to_string(size.full_at));
+                SCOPED_TRACE(
+                    "chunk size " + std::to_string(size.chunk) + ", block full at " + std::to_string(size.full_at));
                 const SplitRun run = split_with_program<Kernel>(text, size.chunk, never, {writing, size.full_at});
                 EXPECT_EQ(run.files, expected);
             }
@@ -293,9 +293,8 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
     }
     const std::string stopped = text + "12 x 5";
     const std::uint64_t stop_line = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    const std::string stop_report =
-        "input.txt:" + std::to_string(stop_line) + ':' + std::to_string(text.size() - text.rfind('\n') + 3) +
-        ": not an integer";
+    const std::string stop_report = "input.txt:" + std::to_string(stop_line) + ':' +
+                                    std::to_string(text.size() - text.rfind('\n') + 3) + ": not an integer";
     const std::size_t far = 250 * 1024;  // past the first full blocks of both files
     struct Case {
         const std::string* text;
@@ -318,12 +317,13 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
     for (const Case& c : cases) {
         SCOPED_TRACE("read error after " + std::to_string(c.readable) + ", room for " + std::to_string(c.even_room) +
                      " even and " + std::to_string(c.odd_room) + " odd bytes");
-        const SplitFiles expected = split_as_textbook(read_with_extraction(*c.text, c.readable), c.even_room, c.odd_room);
+        const SplitFiles expected =
+            split_as_textbook(read_with_extraction(*c.text, c.readable), c.even_room, c.odd_room);
         for_each_kernel([&](auto kernel) {
             using Kernel = decltype(kernel);
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
-            const SplitRun direct = split_with_program<Kernel>(*c.text, read_chunk_size, c.readable,
-                                                               {Writing::direct, write_block_size, c.even_room, c.odd_room});
+            const SplitRun direct = split_with_program<Kernel>(
+                *c.text, read_chunk_size, c.readable, {Writing::direct, write_block_size, c.even_room, c.odd_room});
             EXPECT_EQ(direct.files, expected);
             EXPECT_EQ(direct.reports, c.reports);
             for_each_writing([&](Writing writing) {
@@ -337,7 +337,7 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
                         const SplitRun run = split_with_program<Kernel>(*c.text, chunk_size, c.readable, setup);
                         EXPECT_EQ(run.files, expected);
                         EXPECT_EQ(run.reports,
-                                  split_with_program<Kernel>(*c.text, chunk_size, c.readable, reference).reports);
+                            split_with_program<Kernel>(*c.text, chunk_size, c.readable, reference).reports);
                     }
                 }
             });

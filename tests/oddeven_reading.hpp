@@ -139,8 +139,7 @@ Reading read_with_program(std::string_view text, std::size_t chunk_size, std::si
 template <typename F>
 void for_each_kernel(F f)
 {
-    std::apply([&](auto... kernels) { ((decltype(kernels)::supported() ? f(kernels) : void()), ...); },
-               BuiltKernels{});
+    std::apply([&](auto... kernels) { ((decltype(kernels)::supported() ? f(kernels) : void()), ...); }, BuiltKernels{});
 }
 
 // The two files' bytes, even and odd.
@@ -162,8 +161,8 @@ inline std::ostream& operator<<(std::ostream& out, const SplitFiles& files)
 // the thread that writes), so that a report out of order would show.
 class StringSink {
 public:
-    explicit StringSink(std::string& bytes, const char* name = "", Reports* reports = nullptr,
-                        std::size_t room = never, std::chrono::milliseconds delay = {})
+    explicit StringSink(std::string& bytes, const char* name = "", Reports* reports = nullptr, std::size_t room = never,
+        std::chrono::milliseconds delay = {})
         : bytes_(&bytes), name_(name), reports_(reports), room_(room), delay_(delay)
     {
     }
@@ -231,8 +230,8 @@ struct SplitRun {
 // reading once the blocks before are written, into the parity writer, then
 // the report of where the reading stopped.
 template <typename Kernel>
-SplitRun split_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never,
-                            const WriteSetup& setup = {})
+SplitRun split_with_program(
+    std::string_view text, std::size_t chunk_size, std::size_t readable = never, const WriteSetup& setup = {})
 {
     SplitRun run;
     TextSource source(text, chunk_size, readable, &run.reports);
@@ -245,8 +244,7 @@ SplitRun split_with_program(std::string_view text, std::size_t chunk_size, std::
     BlockWriter<StringSink> blocks(writer_buffer, block_room, setup.writing);
     ParityWriter<StringSink> writer(even, odd, blocks, setup.full_at);
     ReadAfterWrites input(source, blocks);
-    const ReadStop stop =
-        for_each_integer_with<Kernel>(input, buffer.first(reader_buffer_size(chunk_size)), writer);
+    const ReadStop stop = for_each_integer_with<Kernel>(input, buffer.first(reader_buffer_size(chunk_size)), writer);
     writer.flush();
     if (stop.end == ReadEnd::not_an_integer || stop.end == ReadEnd::out_of_range) {
         run.reports.push_back("input.txt:" + std::to_string(stop.line) + ':' + std::to_string(stop.column) +
@@ -258,8 +256,7 @@ SplitRun split_with_program(std::string_view text, std::size_t chunk_size, std::
 // What the textbook loop writes for the numbers of a reading: each, and a
 // space, to the file of its value's parity; files that have room for
 // `even_room` and `odd_room` bytes keep only those.
-inline SplitFiles split_as_textbook(const Reading& reading, std::size_t even_room = never,
-                                    std::size_t odd_room = never)
+inline SplitFiles split_as_textbook(const Reading& reading, std::size_t even_room = never, std::size_t odd_room = never)
 {
     SplitFiles files;
     for (const std::string& n : reading.numbers) {

@@ -1,8 +1,8 @@
 // block_picture: draws one block of 64 input bytes as oddeven_split's reader
 // sees it, for the reading guide docs/oddeven_split.md. The masks come from
-// the scanning kernel that the program uses, through the one call that
-// classifies a block (FastestKernel::classify); the region, the number starts
-// and ends and the numbers come from the block path's own functions
+// the scanning kernel that the program uses (the one that with_fastest_kernel
+// chooses), through the one call that classifies a block; the region, the
+// number starts and ends and the numbers come from the block path's own functions
 // (region_of, region_is_unusual, number_in_block, in_range). The picture is
 // what the code computes, not a drawing.
 //
@@ -96,7 +96,7 @@ std::string picture()
     // it, so that the reader may look past its end as in the program.
     char bytes[block_size + chunk_padding] = {};
     std::memcpy(bytes, block.data(), block_size);
-    const BlockMasks m = FastestKernel::classify(bytes);
+    const BlockMasks m = with_fastest_kernel([&](auto kernel) { return decltype(kernel)::classify(bytes); });
     const std::uint64_t token = m.digit | m.sign;
 
     std::ostringstream out;
