@@ -37,6 +37,13 @@
 // defined by the program, which knows its own name.
 void report_file_error(const char* name, int error);
 
+// What an open file is, to tell whether two descriptors lead to one file.
+struct FileIdentity {
+    std::uint64_t volume = 0;    // the device (POSIX) or the volume's serial number (Windows)
+    std::uint64_t index = 0;     // the inode number, or the file index on that volume
+    bool shared_device = false;  // a terminal or the null device, which any number of writers share
+};
+
 namespace system_io {
 
 // The largest count handed to one read or write call: Windows takes an
@@ -74,26 +81,25 @@ inline int errno_of_last_error()
     return ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 }
 
-// Sets the volume serial number and the file index of the open file `fd`;
-// returns 0, or the errno that says why they cannot be had.
-inline int identify(int fd, std::uint64_t& volume, std::uint64_t& index, bool& shared_device)
+// Sets `id` to the volume serial number and the file index of the open file
+// `fd`; returns 0, or the errno that says why they cannot be had.
+inline int identify(int fd, FileIdentity& id)
 {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
         return EBADF;
     }
-    shared_device = ::GetFileType(handle) == FILE_TYPE_CHAR;  // the console, NUL
-    if (shared_device) {
-        volume = 0;
-        index = 0;
+    id = FileIdentity{};
+    id.shared_device = ::GetFileType(handle) == FILE_TYPE_CHAR;  // the console, NUL
+    if (id.shared_device) {
         return 0;
     }
     BY_HANDLE_FILE_INFORMATION file{};
     if (::GetFileInformationByHandle(handle, &file) == 0) {
         return errno_of_last_error();
     }
-    volume = file.dwVolumeSerialNumber;
-    index = (std::uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
+    id.volume = file.dwVolumeSerialNumber;
+    id.index = (std::uint64_t{file.nFileIndexHigh} << 32) | file.nFileIndexLow;
     return 0;
 }
 
@@ -130,17 +136,17 @@ inline int close(int fd)
     return ::close(fd);
 }
 
-// Sets the device and the inode number of the open file `fd`; returns 0, or
-// the errno that says why they cannot be had.
-inline int identify(int fd, std::uint64_t& volume, std::uint64_t& index, bool& shared_device)
+// Sets `id` to the device and the inode number of the open file `fd`;
+// returns 0, or the errno that says why they cannot be had.
+inline int identify(int fd, FileIdentity& id)
 {
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
         return errno;
     }
-    volume = file.st_dev;
-    index = file.st_ino;
-    shared_device = S_ISCHR(file.st_mode);  // a terminal, /dev/null
+    id.volume = file.st_dev;
+    id.index = file.st_ino;
+    id.shared_device = S_ISCHR(file.st_mode);  // a terminal, /dev/null
     return 0;
 }
 
@@ -166,13 +172,6 @@ inline int make_empty(int fd)
 
 }  // namespace system_io
 
-// What an open file is, to tell whether two descriptors lead to one file.
-struct FileIdentity {
-    std::uint64_t volume = 0;    // the device (POSIX) or the volume's serial number (Windows)
-    std::uint64_t index = 0;     // the inode number, or the file index on that volume
-    bool shared_device = false;  // a terminal or the null device, which any number of writers share
-};
-
 // Whether two open files are one file, whose contents a write through one
 // of them would destroy for the other.
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)
@@ -197,7 +196,7 @@ struct FileState {
 
     // Sets `id` to what the open file is; returns 0, or the errno that says
     // why that cannot be told.
-    int identify(FileIdentity& id) const { return system_io::identify(fd, id.volume, id.index, id.shared_device); }
+    int identify(FileIdentity& id) const { return system_io::identify(fd, id); }
 };
 
 // The input file, read in the chunks that the reader asks for.

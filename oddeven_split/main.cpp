@@ -45,11 +45,6 @@ void report_file_error(const char* name, int error)
     std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
 }
 
-void report_same_file(const char* name, const char* other)
-{
-    std::cerr << program_name << ": " << name << ": is the same file as " << other << std::endl;
-}
-
 // Says where the reading stopped early, if it did; returns whether it read
 // the whole input. A read error has been reported by the input file.
 bool report_read_stop(const ReadStop& stop)
@@ -69,22 +64,33 @@ bool report_read_stop(const ReadStop& stop)
 }
 
 // Writing an output that is the input, or the other output, would destroy
-// what it reads or writes: the three names must be three files.
-//
+// what it reads or writes: the three must be three files. The files by
+// index, and the pairs to compare, each an output first.
+constexpr const char* file_names[] = {input_name, odd_name, even_name};
+constexpr int file_pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
+
+// Says which pair of files is one file, the first for which `one_file(a, b)`
+// holds of their indexes; returns whether no pair is.
+template <typename OneFile>
+bool no_two_are_one_file(OneFile one_file)
+{
+    const auto* const same = std::find_if(
+        std::begin(file_pairs), std::end(file_pairs), [&](const auto& pair) { return one_file(pair[0], pair[1]); });
+    if (same == std::end(file_pairs)) {
+        return true;
+    }
+    std::cerr << program_name << ": " << file_names[(*same)[0]] << ": is the same file as " << file_names[(*same)[1]]
+              << std::endl;
+    return false;
+}
+
 // Whether the three names are, as far as a look at them can tell, three
 // files; said when they are not. Taken before anything is opened, so that a
 // named pipe that is an output as well as the input is refused rather than
 // waited for.
 bool names_are_distinct_files()
 {
-    const char* const pairs[][2] = {{odd_name, input_name}, {even_name, input_name}, {even_name, odd_name}};
-    const auto* const same = std::find_if(
-        std::begin(pairs), std::end(pairs), [](const auto& pair) { return names_one_existing_file(pair[0], pair[1]); });
-    if (same == std::end(pairs)) {
-        return true;
-    }
-    report_same_file((*same)[0], (*same)[1]);
-    return false;
+    return no_two_are_one_file([](int a, int b) { return names_one_existing_file(file_names[a], file_names[b]); });
 }
 
 // Whether the files as opened are three files, said when they are not, or
@@ -104,16 +110,8 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
             return false;
         }
     }
-    // The same pairs as for the names, each an output first.
-    constexpr int pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
-    const auto* const same = std::find_if(std::begin(pairs), std::end(pairs), [&](const auto& pair) {
-        return files[pair[0]]->is_open() && files[pair[1]]->is_open() && same_file(ids[pair[0]], ids[pair[1]]);
-    });
-    if (same == std::end(pairs)) {
-        return true;
-    }
-    report_same_file(files[(*same)[0]]->name, files[(*same)[1]]->name);
-    return false;
+    return no_two_are_one_file(
+        [&](int a, int b) { return files[a]->is_open() && files[b]->is_open() && same_file(ids[a], ids[b]); });
 }
 
 int main(int argc, char** argv)
