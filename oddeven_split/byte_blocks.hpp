@@ -31,6 +31,17 @@
 #include <emmintrin.h>
 #endif
 
+// Whether the build has the AVX-512 kernel, chosen at run time where the
+// processor has the byte instructions (AVX-512 BW) and the byte compression
+// (VBMI2) that it needs: on x86-64 with GCC or Clang.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_AVX512 1
+#define ODDEVEN_SPLIT_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
+#include <immintrin.h>
+#else
+#define ODDEVEN_SPLIT_AVX512 0
+#endif
+
 // ---------------------------------------------------------------------------
 // Eight bytes at a time. The tests below look at the bytes of one 64-bit word
 // (the first byte lowest). Every test works within each byte on its own,
@@ -134,11 +145,27 @@ constexpr std::uint64_t high_bits_to_mask(std::uint64_t marks)
 constexpr std::size_t block_size = 64;
 
 struct BlockMasks {
-    std::uint64_t space = 0;  // whitespace: ' ', \t, \n, \v, \f, \r
-    std::uint64_t digit = 0;  // '0' to '9'
-    std::uint64_t sign = 0;   // '+' or '-'
-    std::uint64_t zero = 0;   // the digit '0'
+    std::uint64_t space = 0;    // whitespace: ' ', \t, \n, \v, \f, \r
+    std::uint64_t digit = 0;    // '0' to '9'
+    std::uint64_t sign = 0;     // '+' or '-'
+    std::uint64_t minus = 0;    // '-'
+    std::uint64_t zero = 0;     // the digit '0'
+    std::uint64_t low_bit = 0;  // a byte whose lowest bit is 1: among the digits, the odd ones
 };
+
+// Writes the bytes of the block at p that `kept` marks, in order, at `at`,
+// each whitespace byte as ' ', and returns how many it wrote. The bytes kept
+// are digits, signs and whitespace, and the largest of them and ' ' is ' '
+// for whitespace and the byte itself for the others. Writes up to block_size
+// bytes at `at`, whatever their number: the wide kernels store whole registers.
+inline std::size_t write_kept_bytes(char* at, const char* p, std::uint64_t kept)
+{
+    char* const begin = at;
+    for (; kept != 0; kept &= kept - 1) {
+        *at++ = std::max(p[std::countr_zero(kept)], ' ');
+    }
+    return static_cast<std::size_t>(at - begin);
+}
 
 // The portable kernel: eight words of eight bytes.
 struct SwarKernel {
@@ -155,10 +182,18 @@ struct SwarKernel {
             const std::uint64_t digits = word ^ ('0' * every_byte);
             masks.space |= high_bits_to_mask(~non_space_bytes(word)) << i;
             masks.digit |= high_bits_to_mask(bytes_below(digits, 10)) << i;
-            masks.sign |= high_bits_to_mask(bytes_equal(word, '+') | bytes_equal(word, '-')) << i;
+            const std::uint64_t minus = bytes_equal(word, '-');
+            masks.sign |= high_bits_to_mask(bytes_equal(word, '+') | minus) << i;
+            masks.minus |= high_bits_to_mask(minus) << i;
             masks.zero |= high_bits_to_mask(bytes_below(digits, 1)) << i;
+            masks.low_bit |= high_bits_to_mask(word << 7) << i;
         }
         return masks;
+    }
+
+    static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        return write_kept_bytes(at, p, kept);
     }
 
     // How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
@@ -225,13 +260,20 @@ struct Sse2Kernel {
         for (std::size_t i = 0; i < block_size; i += lanes) {
             const __m128i v = load(p + i);
             const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
-            const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, bytes('+')), _mm_cmpeq_epi8(v, bytes('-')));
+            const __m128i minus = _mm_cmpeq_epi8(v, bytes('-'));
             masks.space |= mask_of(space) << i;
             masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
-            masks.sign |= mask_of(sign) << i;
+            masks.sign |= mask_of(_mm_or_si128(_mm_cmpeq_epi8(v, bytes('+')), minus)) << i;
+            masks.minus |= mask_of(minus) << i;
             masks.zero |= mask_of(_mm_cmpeq_epi8(v, bytes('0'))) << i;
+            masks.low_bit |= mask_of(_mm_slli_epi16(v, 7)) << i;  // each byte's lowest bit moved to its highest
         }
         return masks;
+    }
+
+    static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        return write_kept_bytes(at, p, kept);
     }
 
     // As SwarKernel::count_line_feeds. Each byte lane counts its line feeds
@@ -256,13 +298,124 @@ struct Sse2Kernel {
 };
 #endif
 
+#if ODDEVEN_SPLIT_AVX512
+// The widest kernel: one AVX-512 register holds the whole block, compares
+// answer in bit masks directly, and VBMI2 compresses the bytes to keep into
+// consecutive ones. The reader's block path is compiled for these
+// instructions as a whole when it runs this kernel (BlockReader), so that
+// everything in it is inlined.
+struct Avx512Kernel {
+    static constexpr const char* name = "avx512";
+
+    // Whether this processor runs the kernel.
+    static bool supported()
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0 &&
+               __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+    }
+
+    ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p)
+    {
+        return _mm512_loadu_si512(p);
+    }
+
+    ODDEVEN_SPLIT_AVX512_CODE static __m512i bytes(char c)
+    {
+        return _mm512_set1_epi8(c);
+    }
+
+    ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t bytes_in_range(__m512i v, char low, int count)
+    {
+        return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, bytes(low)), bytes(static_cast<char>(count)));
+    }
+
+    ODDEVEN_SPLIT_AVX512_CODE static BlockMasks classify(const char* p)
+    {
+        const __m512i v = load(p);
+        BlockMasks masks;
+        masks.space = _mm512_cmpeq_epi8_mask(v, bytes(' ')) | bytes_in_range(v, '\t', '\r' - '\t' + 1);
+        masks.digit = bytes_in_range(v, '0', 10);
+        masks.minus = _mm512_cmpeq_epi8_mask(v, bytes('-'));
+        masks.sign = _mm512_cmpeq_epi8_mask(v, bytes('+')) | masks.minus;
+        masks.zero = _mm512_cmpeq_epi8_mask(v, bytes('0'));
+        masks.low_bit = _mm512_test_epi8_mask(v, bytes(1));
+        return masks;
+    }
+
+    // As write_kept_bytes, in one compression and one store of 64 bytes.
+    ODDEVEN_SPLIT_AVX512_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        const __m512i text = _mm512_max_epu8(load(p), bytes(' '));
+        _mm512_storeu_si512(at, _mm512_maskz_compress_epi8(kept, text));
+        return static_cast<std::size_t>(std::popcount(kept));
+    }
+
+    ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
+    {
+        std::uint64_t count = 0;
+        for (; to - from >= static_cast<std::ptrdiff_t>(block_size); from += block_size) {
+            count += static_cast<std::uint64_t>(std::popcount(_mm512_cmpeq_epi8_mask(load(from), bytes('\n'))));
+        }
+        return count + SwarKernel::count_line_feeds(from, to);
+    }
+};
+#endif
+
+// compiled_for<Kernel>(f) returns f(), with f and everything that it calls
+// compiled into one function for the instructions that the kernel needs, so
+// that the kernel's functions are inlined into the reader's loops: a
+// function compiled for more instructions than the code around it is never
+// inlined there.
+template <typename Kernel>
+struct CompiledFor {
+    template <typename F>
+    static auto run(F f)
+    {
+        return f();
+    }
+};
+
+#if ODDEVEN_SPLIT_SSE2 == 2
+template <>
+struct CompiledFor<Sse2Kernel> {
+    template <typename F>
+    [[gnu::flatten]] ODDEVEN_SPLIT_SSE2_CODE static auto run(F f)
+    {
+        return f();
+    }
+};
+#endif
+
+#if ODDEVEN_SPLIT_AVX512
+template <>
+struct CompiledFor<Avx512Kernel> {
+    template <typename F>
+    [[gnu::flatten]] ODDEVEN_SPLIT_AVX512_CODE static auto run(F f)
+    {
+        return f();
+    }
+};
+#endif
+
+template <typename Kernel, typename F>
+auto compiled_for(F f)
+{
+    return CompiledFor<Kernel>::run(f);
+}
+
 // Every kernel that the build contains, for the tests to run each (those
 // that the processor supports).
+using BuiltKernels = std::tuple<SwarKernel
 #if ODDEVEN_SPLIT_SSE2
-using BuiltKernels = std::tuple<SwarKernel, Sse2Kernel>;
-#else
-using BuiltKernels = std::tuple<SwarKernel>;
+    ,
+    Sse2Kernel
 #endif
+#if ODDEVEN_SPLIT_AVX512
+    ,
+    Avx512Kernel
+#endif
+    >;
 
 // The one place where the kernel is chosen: calls f(Kernel{}) with the
 // widest kernel that the build contains and the processor supports, and
@@ -270,6 +423,12 @@ using BuiltKernels = std::tuple<SwarKernel>;
 template <typename F>
 auto with_fastest_kernel(F f)
 {
+#if ODDEVEN_SPLIT_AVX512
+    static const bool avx512 = Avx512Kernel::supported();
+    if (avx512) {
+        return f(Avx512Kernel{});
+    }
+#endif
 #if ODDEVEN_SPLIT_SSE2 == 1
     return f(Sse2Kernel{});
 #elif ODDEVEN_SPLIT_SSE2 == 2

@@ -360,18 +360,68 @@ inline bool region_is_unusual(const BlockMasks& m, const BlockRegion& r)
     return ((stray | odd_sign) & r.bytes) != 0;
 }
 
-// The number of the block at p that runs from byte `start` to before byte `end`,
-// an optional sign and digits.
-inline IntegerText number_in_block(const char* p, const BlockMasks& m, unsigned start, unsigned end)
+// Each marked bit, and the bits before it in the same run of `through`, as
+// far back as that run goes: where a mark is the last digit of a number and
+// `through` the numbers' bytes, all of that number's bytes. Six doubling steps
+// (a Kogge-Stone scan): after the step of distance d, each bit holds every
+// mark up to 2d - 1 bits above it that its run reaches.
+constexpr std::uint64_t fill_back(std::uint64_t marks, std::uint64_t through)
 {
-    const unsigned first_digit = start + static_cast<unsigned>((m.sign >> start) & 1);
-    const unsigned last_digit = end - 1;
-    // The first significant digit: the first that is not 0, or else the last.
-    const std::uint64_t from_first_digit = ~std::uint64_t{0} << first_digit;
-    const std::uint64_t candidates = ((m.digit & ~m.zero) | (std::uint64_t{1} << last_digit)) & from_first_digit;
-    const auto significant = static_cast<unsigned>(std::countr_zero(candidates));
-    const bool zero_value = ((m.zero >> significant) & 1) != 0;  // the last digit alone, and it is 0
-    return IntegerText{p[start] == '-' && !zero_value, p + significant, end - significant};
+    for (unsigned distance = 1; distance < 64; distance *= 2) {
+        marks |= through & (marks >> distance);
+        through &= through >> distance;
+    }
+    return marks;
+}
+
+// Bit i set where bits i to i + 9 of `bits` all are: the first ten of each
+// run of ten or more.
+constexpr std::uint64_t runs_of_ten(std::uint64_t bits)
+{
+    const std::uint64_t two = bits & (bits >> 1);
+    const std::uint64_t four = two & (two >> 2);
+    const std::uint64_t eight = four & (four >> 4);
+    return eight & (two >> 8);
+}
+
+// What the numbers of a region write, as bit masks over the block: the bytes
+// of their text as `<<` writes it, each followed by the whitespace byte
+// after the number (written as a space), and which of them go to odd.dat.
+struct BlockText {
+    std::uint64_t kept;  // a kept minus sign, the digits from the first significant one, the whitespace after
+    std::uint64_t odd;   // the bytes of the numbers whose last digit is odd, and the whitespace after each
+    std::uint64_t long_numbers;  // the first significant digit of each number with ten or more of them
+};
+
+inline BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
+{
+    const std::uint64_t token = (m.digit | m.sign) & r.bytes;
+    const std::uint64_t last_digits = r.ends >> 1;
+    const std::uint64_t nonzero = m.digit & ~m.zero & token;
+    // The sign and leading zeros: the run from a number's start that holds
+    // neither a nonzero digit nor the last digit. Adding a start's bit to
+    // its run clears the run (and sets the bit after it).
+    const std::uint64_t before_significant = token & ~(nonzero | last_digits);
+    const std::uint64_t leading = before_significant & ~(before_significant + r.starts);
+    const std::uint64_t significant = token & ~leading;
+    // A minus sign is written unless the number is zero: unless no nonzero
+    // digit follows it.
+    const std::uint64_t minus = r.starts & m.minus & fill_back(nonzero, token);
+    const std::uint64_t odd_last_digits = last_digits & m.low_bit;
+    return BlockText{significant | minus | r.ends, fill_back(odd_last_digits, token) | (odd_last_digits << 1),
+        runs_of_ten(significant) & ~(significant << 1)};
+}
+
+// Whether the number of the block at p whose significant digits begin at
+// byte `first` is an Integer: it has ten of them or fewer, and if ten, at
+// most 2147483647, or 2147483648 after a minus.
+inline bool long_number_in_range(const char* p, const BlockMasks& m, const BlockRegion& r, unsigned first)
+{
+    if (((m.digit >> (first + 10)) & 1) != 0) {
+        return false;  // eleven digits or more
+    }
+    const auto start = static_cast<unsigned>(63 - std::countl_zero(r.starts & low_bits(first + 1)));
+    return in_range(p + first, most_digits, ((m.minus >> start) & 1) != 0);
 }
 
 // What the block path did with a block: the numbers before `done` are handed
@@ -382,9 +432,9 @@ struct BlockRun {
 };
 
 // Reads the numbers of the block at p, which begins at whitespace or at the
-// start of a number, and lies inside the chunk's data. Equivalent to the
-// general path on the same bytes, as the differential test and the fuzz
-// target show for every kernel.
+// start of a number, and lies inside the chunk's data, and hands their text
+// on as one piece per file. Equivalent to the general path on the same
+// bytes, as the differential test and the fuzz target show for every kernel.
 template <typename Kernel, typename Take>
 BlockRun read_block(const char* p, Take& take)
 {
@@ -392,23 +442,28 @@ BlockRun read_block(const char* p, Take& take)
     if (m.space == 0) {
         return BlockRun{p, p + block_size};
     }
-    BlockRegion r = region_of(m);
+    const BlockRegion r = region_of(m);
     const char* const region_end = p + (64 - std::countl_zero(r.bytes));
     if (region_is_unusual(m, r)) {
         return BlockRun{p, region_end};
     }
-    auto batch = take.open_batch();
-    for (; r.starts != 0; r.starts &= r.starts - 1, r.ends &= r.ends - 1) {
-        const auto start = static_cast<unsigned>(std::countr_zero(r.starts));
-        const IntegerText n = number_in_block(p, m, start, static_cast<unsigned>(std::countr_zero(r.ends)));
-        if (!in_range(n.digits, n.count, p[start] == '-')) {
-            take.close_batch(batch);
-            return BlockRun{p + start, region_end};  // too long, or out of range: left to the general path
+    BlockText text = text_of_region(m, r);
+    const char* done = region_end;
+    // Numbers of ten digits or more, few and far between, are checked one by
+    // one; from the first out of range on, the general path reads the region.
+    for (std::uint64_t firsts = text.long_numbers; firsts != 0; firsts &= firsts - 1) {
+        const auto first = static_cast<unsigned>(std::countr_zero(firsts));
+        if (!long_number_in_range(p, m, r, first)) {
+            const auto start = static_cast<unsigned>(63 - std::countl_zero(r.starts & low_bits(first + 1)));
+            text.kept &= low_bits(start);
+            done = p + start;
+            break;
         }
-        batch.put(n);
     }
+    auto batch = take.open_batch();
+    batch.template put_block<Kernel>(p, text.kept & ~text.odd, text.kept & text.odd);
     take.close_batch(batch);
-    return BlockRun{region_end, region_end};
+    return BlockRun{done, region_end};
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +488,7 @@ BlockRun read_block(const char* p, Take& take)
 //     bool failed() const
 // which tells the two apart. `buffer` holds reader_buffer_size(chunk_size) bytes.
 template <typename Kernel, typename Source, typename Take>
-ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& take)
+ReadStop read_integers(Source& source, std::span<char> buffer, Take& take)
 {
     const std::size_t chunk_size = buffer.size() - chunk_padding;
     char* const begin = buffer.data();
@@ -473,6 +528,13 @@ ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& tak
         return position.stop_after_counting(last, general.number_offset());
     }
     return ReadStop{};
+}
+
+// The reading, compiled for the kernel's instructions.
+template <typename Kernel, typename Source, typename Take>
+ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& take)
+{
+    return compiled_for<Kernel>([&] { return read_integers<Kernel>(source, buffer, take); });
 }
 
 // The same with the fastest kernel that the build contains.

@@ -5,6 +5,7 @@
 #define ODDEVEN_SPLIT_PARITY_WRITER_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -17,7 +18,8 @@ constexpr std::size_t write_block_size = 64 * 1024;
 
 // The most bytes that one batch adds to a block: the reader puts at most one
 // block of input in a batch, and a number with the space after it never
-// takes more bytes than it did in the input followed by whitespace.
+// takes more bytes than it did in the input followed by whitespace. The
+// kernels' stores of a whole block of input stay within it too.
 constexpr std::size_t batch_capacity = block_size;
 
 // Room for a full block, a batch after it, and the fixed-size copy that may end it.
@@ -51,6 +53,16 @@ public:
             write_text(odd_end_, n);
             even_end_ += length & (odd - 1);  // all ones for an even number, 0 for an odd one
             odd_end_ += length & (0 - odd);   // the other way round
+        }
+
+        // Appends what a block of input writes: the bytes of the block at p
+        // that `even` marks to the even block, and those that `odd` marks
+        // to the odd block, each whitespace byte as a space.
+        template <typename Kernel>
+        void put_block(const char* p, std::uint64_t even, std::uint64_t odd)
+        {
+            even_end_ += Kernel::write_kept(even_end_, p, even);
+            odd_end_ += Kernel::write_kept(odd_end_, p, odd);
         }
 
     private:
@@ -87,36 +99,46 @@ public:
 
     Batch open_batch() const { return Batch(even_end_, odd_end_); }
 
-    // Takes back where the blocks end, and writes out a block that is full.
+    // Takes back where the blocks end, and writes out the first full_at
+    // bytes of a block that holds as many. The rest moves to the start of
+    // the next block: writes of a whole number of pages (64 KiB) cost the
+    // system far less than writes that end inside one.
     void close_batch(const Batch& batch)
     {
         even_end_ = batch.even_end_;
         odd_end_ = batch.odd_end_;
         if (filled(even_block_, even_end_) >= full_at_) {
-            write_block(even_file_, even_block_, even_end_);
+            write_block(even_file_, even_block_, even_end_, full_at_);
         }
         if (filled(odd_block_, odd_end_) >= full_at_) {
-            write_block(odd_file_, odd_block_, odd_end_);
+            write_block(odd_file_, odd_block_, odd_end_, full_at_);
         }
     }
 
     // Writes out what both blocks hold, and returns once everything is written.
     void flush()
     {
-        write_block(even_file_, even_block_, even_end_);
-        write_block(odd_file_, odd_block_, odd_end_);
+        write_block(even_file_, even_block_, even_end_, filled(even_block_, even_end_));
+        write_block(odd_file_, odd_block_, odd_end_, filled(odd_block_, odd_end_));
         blocks_.finish();
     }
 
 private:
     static std::size_t filled(const char* block, const char* end) { return static_cast<std::size_t>(end - block); }
 
-    void write_block(Sink& file, char*& block, char*& end)
+    // Writes the first `size` bytes of the block, and starts the next block
+    // with the rest. The block writer only reads the bytes it was handed, and
+    // may hand back the same block once they are written.
+    void write_block(Sink& file, char*& block, char*& end, std::size_t size)
     {
-        if (end != block) {
-            block = blocks_.hand_over(file, block, filled(block, end));
+        if (size == 0) {
+            return;
         }
-        end = block;
+        const std::size_t rest = filled(block, end) - size;
+        char* const next = blocks_.hand_over(file, block, size);
+        std::memmove(next, block + size, rest);
+        block = next;
+        end = next + rest;
     }
 
     Sink& even_file_;

@@ -5,6 +5,7 @@
 #define ODDEVEN_READING_HPP
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -111,6 +112,26 @@ public:
     public:
         explicit Batch(std::vector<std::string>& numbers) : numbers_(&numbers) {}
         void put(IntegerText n) { numbers_->push_back(text_of(n)); }
+
+        // The numbers of a block, in order: the kept bytes up to each
+        // whitespace byte, which ends a number.
+        template <typename Kernel>
+        void put_block(const char* p, std::uint64_t even, std::uint64_t odd)
+        {
+            std::string number;
+            for (std::uint64_t kept = even | odd; kept != 0; kept &= kept - 1) {
+                const char c = p[std::countr_zero(kept)];
+                if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+                    numbers_->push_back(number);
+                    number.clear();
+                } else {
+                    number += c;
+                }
+            }
+            if (!number.empty()) {
+                numbers_->push_back(number + " (no whitespace after it)");
+            }
+        }
 
     private:
         std::vector<std::string>* numbers_;
