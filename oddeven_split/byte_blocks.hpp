@@ -153,23 +153,11 @@ struct BlockMasks {
     std::uint64_t low_bit = 0;  // a byte whose lowest bit is 1: among the digits, the odd ones
 };
 
-// Writes the bytes of the block at p that `kept` marks, in order, at `at`,
-// each whitespace byte as ' ', and returns how many it wrote. The bytes kept
-// are digits, signs and whitespace, and the largest of them and ' ' is ' '
-// for whitespace and the byte itself for the others. Writes up to block_size
-// bytes at `at`, whatever their number: the wide kernels store whole registers.
-inline std::size_t write_kept_bytes(char* at, const char* p, std::uint64_t kept)
-{
-    char* const begin = at;
-    for (; kept != 0; kept &= kept - 1) {
-        *at++ = std::max(p[std::countr_zero(kept)], ' ');
-    }
-    return static_cast<std::size_t>(at - begin);
-}
-
 // The portable kernel: eight words of eight bytes.
 struct SwarKernel {
     static constexpr const char* name = "swar";
+    // Whether the kernel compresses the bytes to keep of a block (see Avx512Kernel).
+    static constexpr bool compresses = false;
 
     // Whether this processor runs the kernel: every one does.
     static bool supported() { return true; }
@@ -189,11 +177,6 @@ struct SwarKernel {
             masks.low_bit |= high_bits_to_mask(word << 7) << i;
         }
         return masks;
-    }
-
-    static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
-    {
-        return write_kept_bytes(at, p, kept);
     }
 
     // How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
@@ -217,6 +200,7 @@ struct SwarKernel {
 // the rest of the program is not.
 struct Sse2Kernel {
     static constexpr const char* name = "sse2";
+    static constexpr bool compresses = false;
     static constexpr std::size_t lanes = 16;
 
     // Whether this processor runs the kernel.
@@ -271,11 +255,6 @@ struct Sse2Kernel {
         return masks;
     }
 
-    static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
-    {
-        return write_kept_bytes(at, p, kept);
-    }
-
     // As SwarKernel::count_line_feeds. Each byte lane counts its line feeds
     // (a match is -1, subtracted) for at most 255 rounds, then the lanes are
     // summed.
@@ -300,12 +279,12 @@ struct Sse2Kernel {
 
 #if ODDEVEN_SPLIT_AVX512
 // The widest kernel: one AVX-512 register holds the whole block, compares
-// answer in bit masks directly, and VBMI2 compresses the bytes to keep into
-// consecutive ones. The reader's block path is compiled for these
-// instructions as a whole when it runs this kernel (BlockReader), so that
-// everything in it is inlined.
+// answer in bit masks directly, VBMI2 compresses the bytes to keep into
+// consecutive ones, and BMI2 moves marks from one number's bit to another's.
+// The reader runs it compiled for these instructions (compiled_for below).
 struct Avx512Kernel {
     static constexpr const char* name = "avx512";
+    static constexpr bool compresses = true;
 
     // Whether this processor runs the kernel.
     static bool supported()
@@ -343,7 +322,17 @@ struct Avx512Kernel {
         return masks;
     }
 
-    // As write_kept_bytes, in one compression and one store of 64 bytes.
+    // For each k, bit k of `to` set where the k-th set bit of `from` is in `marks`.
+    ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+    {
+        return _pdep_u64(_pext_u64(marks, from), to);
+    }
+
+    // Writes the bytes of the block at p that `kept` marks, in order, at
+    // `at`, each whitespace byte as ' ', and returns how many it wrote. The
+    // bytes kept are digits, minus signs and whitespace, and the largest of
+    // a byte and ' ' is ' ' for whitespace and the byte itself for the
+    // others. Stores a whole block at `at`, whatever the number of bytes kept.
     ODDEVEN_SPLIT_AVX512_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
         const __m512i text = _mm512_max_epu8(load(p), bytes(' '));

@@ -360,18 +360,18 @@ inline bool region_is_unusual(const BlockMasks& m, const BlockRegion& r)
     return ((stray | odd_sign) & r.bytes) != 0;
 }
 
-// Each marked bit, and the bits before it in the same run of `through`, as
-// far back as that run goes: where a mark is the last digit of a number and
-// `through` the numbers' bytes, all of that number's bytes. Six doubling steps
-// (a Kogge-Stone scan): after the step of distance d, each bit holds every
-// mark up to 2d - 1 bits above it that its run reaches.
-constexpr std::uint64_t fill_back(std::uint64_t marks, std::uint64_t through)
+// The number of the block at p that runs from byte `start` to before byte `end`,
+// an optional sign and digits.
+inline IntegerText number_in_block(const char* p, const BlockMasks& m, unsigned start, unsigned end)
 {
-    for (unsigned distance = 1; distance < 64; distance *= 2) {
-        marks |= through & (marks >> distance);
-        through &= through >> distance;
-    }
-    return marks;
+    const unsigned first_digit = start + static_cast<unsigned>((m.sign >> start) & 1);
+    const unsigned last_digit = end - 1;
+    // The first significant digit: the first that is not 0, or else the last.
+    const std::uint64_t from_first_digit = ~std::uint64_t{0} << first_digit;
+    const std::uint64_t candidates = ((m.digit & ~m.zero) | (std::uint64_t{1} << last_digit)) & from_first_digit;
+    const auto significant = static_cast<unsigned>(std::countr_zero(candidates));
+    const bool zero_value = ((m.zero >> significant) & 1) != 0;  // the last digit alone, and it is 0
+    return IntegerText{p[start] == '-' && !zero_value, p + significant, end - significant};
 }
 
 // Bit i set where bits i to i + 9 of `bits` all are: the first ten of each
@@ -393,7 +393,18 @@ struct BlockText {
     std::uint64_t long_numbers;  // the first significant digit of each number with ten or more of them
 };
 
-inline BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
+// The starts of the numbers of region r that hold a mark. `each` has one bit
+// in each number, at the same place in every number (its first significant
+// digit, say), and `marks` is a part of it: the k-th bit of `each` is
+// moved to the k-th start.
+template <typename Kernel>
+std::uint64_t starts_of_marked(std::uint64_t marks, std::uint64_t each, const BlockRegion& r)
+{
+    return Kernel::move_marks(marks, each, r.starts);
+}
+
+template <typename Kernel>
+BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
 {
     const std::uint64_t token = (m.digit | m.sign) & r.bytes;
     const std::uint64_t last_digits = r.ends >> 1;
@@ -404,12 +415,18 @@ inline BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
     const std::uint64_t before_significant = token & ~(nonzero | last_digits);
     const std::uint64_t leading = before_significant & ~(before_significant + r.starts);
     const std::uint64_t significant = token & ~leading;
-    // A minus sign is written unless the number is zero: unless no nonzero
-    // digit follows it.
-    const std::uint64_t minus = r.starts & m.minus & fill_back(nonzero, token);
+    const std::uint64_t firsts = significant & ~(significant << 1);
+    // A minus sign is written unless the number is zero: unless its first
+    // significant digit is a 0 (its last digit, then).
+    const std::uint64_t zero_starts = starts_of_marked<Kernel>(firsts & m.zero, firsts, r);
+    const std::uint64_t minus = r.starts & m.minus & ~zero_starts;
+    // The bytes of each odd number, from its start to the whitespace after
+    // it: the pairs of start and end bits, subtracted as one number.
     const std::uint64_t odd_last_digits = last_digits & m.low_bit;
-    return BlockText{significant | minus | r.ends, fill_back(odd_last_digits, token) | (odd_last_digits << 1),
-        runs_of_ten(significant) & ~(significant << 1)};
+    const std::uint64_t odd_ends = odd_last_digits << 1;
+    const std::uint64_t odd_starts = starts_of_marked<Kernel>(odd_last_digits, last_digits, r);
+    return BlockText{
+        significant | minus | r.ends, (odd_ends - odd_starts) | odd_ends, runs_of_ten(significant) & firsts};
 }
 
 // Whether the number of the block at p whose significant digits begin at
@@ -431,26 +448,33 @@ struct BlockRun {
     const char* region_end;
 };
 
-// Reads the numbers of the block at p, which begins at whitespace or at the
-// start of a number, and lies inside the chunk's data, and hands their text
-// on as one piece per file. Equivalent to the general path on the same
-// bytes, as the differential test and the fuzz target show for every kernel.
-template <typename Kernel, typename Take>
-BlockRun read_block(const char* p, Take& take)
+// Hands on the numbers of region r of the block at p one by one.
+template <typename Take>
+BlockRun read_region_by_numbers(const char* p, const BlockMasks& m, BlockRegion r, const char* region_end, Take& take)
 {
-    const BlockMasks m = Kernel::classify(p);
-    if (m.space == 0) {
-        return BlockRun{p, p + block_size};
+    auto batch = take.open_batch();
+    for (; r.starts != 0; r.starts &= r.starts - 1, r.ends &= r.ends - 1) {
+        const auto start = static_cast<unsigned>(std::countr_zero(r.starts));
+        const IntegerText n = number_in_block(p, m, start, static_cast<unsigned>(std::countr_zero(r.ends)));
+        if (!in_range(n.digits, n.count, p[start] == '-')) {
+            take.close_batch(batch);
+            return BlockRun{p + start, region_end};  // too long, or out of range: left to the general path
+        }
+        batch.put(n);
     }
-    const BlockRegion r = region_of(m);
-    const char* const region_end = p + (64 - std::countl_zero(r.bytes));
-    if (region_is_unusual(m, r)) {
-        return BlockRun{p, region_end};
-    }
-    BlockText text = text_of_region(m, r);
+    take.close_batch(batch);
+    return BlockRun{region_end, region_end};
+}
+
+// Hands on the text of the numbers of region r of the block at p as one
+// piece for each file, the bytes to keep compressed by the kernel.
+template <typename Kernel, typename Take>
+BlockRun read_region_compressed(const char* p, const BlockMasks& m, const BlockRegion& r, const char* region_end, Take& take)
+{
+    BlockText text = text_of_region<Kernel>(m, r);
     const char* done = region_end;
-    // Numbers of ten digits or more, few and far between, are checked one by
-    // one; from the first out of range on, the general path reads the region.
+    // Numbers of ten significant digits or more are checked one by one; from
+    // the first out of range on, the general path reads the region.
     for (std::uint64_t firsts = text.long_numbers; firsts != 0; firsts &= firsts - 1) {
         const auto first = static_cast<unsigned>(std::countr_zero(firsts));
         if (!long_number_in_range(p, m, r, first)) {
@@ -464,6 +488,30 @@ BlockRun read_block(const char* p, Take& take)
     batch.template put_block<Kernel>(p, text.kept & ~text.odd, text.kept & text.odd);
     take.close_batch(batch);
     return BlockRun{done, region_end};
+}
+
+// Reads the numbers of the block at p, which begins at whitespace or at the
+// start of a number, and lies inside the chunk's data: one by one, or where
+// the kernel compresses bytes, all at once. Equivalent to the general path
+// on the same bytes, as the differential test and the fuzz target show for
+// every kernel.
+template <typename Kernel, typename Take>
+BlockRun read_block(const char* p, Take& take)
+{
+    const BlockMasks m = Kernel::classify(p);
+    if (m.space == 0) {
+        return BlockRun{p, p + block_size};
+    }
+    const BlockRegion r = region_of(m);
+    const char* const region_end = p + (64 - std::countl_zero(r.bytes));
+    if (region_is_unusual(m, r)) {
+        return BlockRun{p, region_end};
+    }
+    if constexpr (Kernel::compresses) {
+        return read_region_compressed<Kernel>(p, m, r, region_end, take);
+    } else {
+        return read_region_by_numbers(p, m, r, region_end, take);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -88,13 +88,17 @@ TEST(OddEvenKernels, ClassifyEveryByteInEveryPosition)
                         expected.space |= bit(is_space(c));
                         expected.digit |= bit(c >= '0' && c <= '9');
                         expected.sign |= bit(c == '+' || c == '-');
+                        expected.minus |= bit(c == '-');
                         expected.zero |= bit(c == '0');
+                        expected.low_bit |= bit((static_cast<unsigned char>(c) & 1U) != 0);
                     }
                     const BlockMasks masks = Kernel::classify(bytes);
                     ASSERT_EQ(masks.space, expected.space) << value << " at " << position;
                     ASSERT_EQ(masks.digit, expected.digit) << value << " at " << position;
                     ASSERT_EQ(masks.sign, expected.sign) << value << " at " << position;
+                    ASSERT_EQ(masks.minus, expected.minus) << value << " at " << position;
                     ASSERT_EQ(masks.zero, expected.zero) << value << " at " << position;
+                    ASSERT_EQ(masks.low_bit, expected.low_bit) << value << " at " << position;
                 }
             }
         }
