@@ -179,6 +179,21 @@ struct SwarKernel {
         return masks;
     }
 
+    // For each k, bit k of `to` set where the k-th set bit of `from` is in
+    // `marks`, a bit at a time: what BMI2's pdep(pext(marks, from), to)
+    // computes. Only the compressing kernel needs it; this one serves the
+    // tests and the reading guide's picture on every processor.
+    static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+    {
+        std::uint64_t moved = 0;
+        for (; from != 0 && to != 0; from &= from - 1, to &= to - 1) {
+            if ((marks & from & (~from + 1)) != 0) {
+                moved |= to & (~to + 1);
+            }
+        }
+        return moved;
+    }
+
     // How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
     static std::uint64_t count_line_feeds(const char* from, const char* to)
     {

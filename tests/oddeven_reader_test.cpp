@@ -361,3 +361,38 @@ TEST(OddEvenWriter, LowestBitOfTheText)
 }
 
 }  // namespace
+
+// move_marks carries the k-th bit of one mask to the k-th bit of another:
+// known cases for the portable one, and every compressing kernel's (BMI2)
+// against it on random masks, with more or fewer bits in `to` than in `from`.
+TEST(OddEvenKernels, MoveMarks)
+{
+    struct Case {
+        std::uint64_t marks, from, to, moved;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0b1010, 0b1111, 0b1111'0000, 0b1010'0000},
+        {0b0100'0001, 0b0100'0101, 0b0001'0011'0000, 0b0001'0001'0000},  // the 1st and 3rd of `from`
+        {std::uint64_t{1} << 63, std::uint64_t{1} << 63, 1, 1},
+        {~std::uint64_t{0}, ~std::uint64_t{0}, 0b101, 0b101},  // `to` runs out first
+        {0b1000, 0b1000, 0b1, 0b1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SwarKernel::move_marks(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
+    }
+    std::mt19937_64 random(11);
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        if constexpr (Kernel::compresses) {
+            SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+            for (int i = 0; i < 10000; ++i) {
+                const std::uint64_t from = random() & random();
+                const std::uint64_t marks = from & random();
+                const std::uint64_t to = random() & random() & random();
+                const std::uint64_t moved = compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
+                ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
+            }
+        }
+    });
+}

@@ -3,8 +3,9 @@
 // the scanning kernel that the program uses (the one that with_fastest_kernel
 // chooses), through the one call that classifies a block; the region, the
 // number starts and ends and the numbers come from the block path's own functions
-// (region_of, region_is_unusual, number_in_block, in_range). The picture is
-// what the code computes, not a drawing.
+// (region_of, region_is_unusual, number_in_block, in_range), and the masks of
+// the compressing path from text_of_region, with the word kernel's portable
+// move_marks. The picture is what the code computes, not a drawing.
 //
 //     block_picture                  prints the picture
 //     block_picture --check GUIDE    exit 1 when GUIDE's copy of it differs
@@ -90,6 +91,17 @@ void print_row(std::ostream& out, std::string_view label, std::uint64_t mask)
         << std::setfill(' ') << '\n';
 }
 
+// The bytes that `kept` marks, in order, whitespace written as a space.
+std::string kept_text(const char* bytes, std::uint64_t kept)
+{
+    std::string text;
+    for (; kept != 0; kept &= kept - 1) {
+        const char c = bytes[std::countr_zero(kept)];
+        text += c == '-' || (c >= '0' && c <= '9') ? c : ' ';
+    }
+    return text;
+}
+
 std::string picture()
 {
     // The block as the reader holds it: inside a chunk, with zero bytes after
@@ -150,6 +162,18 @@ std::string picture()
             << block.substr(start, end - start) << "  " << std::setw(11) << written << "  "
             << (lowest_bit(n) != 0 ? "odd.dat" : "even.dat") << '\n';
     }
+
+    // The same region read at once, as the compressing kernel does: the
+    // bytes to keep, split by the parity of their number.
+    const BlockText text = text_of_region<SwarKernel>(m, r);
+    out << "\nall at once, as the AVX-512 kernel reads the region:\n";
+    print_row(out, "kept", text.kept);
+    print_row(out, "odd", text.odd);
+    print_row(out, "odd kept", text.kept & text.odd);
+    print_row(out, "even kept", text.kept & ~text.odd);
+    print_row(out, "ten digits", text.long_numbers);
+    out << "odd.dat gets  \"" << kept_text(bytes, text.kept & text.odd) << "\"\n";
+    out << "even.dat gets \"" << kept_text(bytes, text.kept & ~text.odd) << "\"\n";
     return out.str();
 }
 
