@@ -309,15 +309,9 @@ struct Avx512Kernel {
                __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
     }
 
-    ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p)
-    {
-        return _mm512_loadu_si512(p);
-    }
+    ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p) { return _mm512_loadu_si512(p); }
 
-    ODDEVEN_SPLIT_AVX512_CODE static __m512i bytes(char c)
-    {
-        return _mm512_set1_epi8(c);
-    }
+    ODDEVEN_SPLIT_AVX512_CODE static __m512i bytes(char c) { return _mm512_set1_epi8(c); }
 
     ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t bytes_in_range(__m512i v, char low, int count)
     {

@@ -388,8 +388,8 @@ constexpr std::uint64_t runs_of_ten(std::uint64_t bits)
 // of their text as `<<` writes it, each followed by the whitespace byte
 // after the number (written as a space), and which of them go to odd.dat.
 struct BlockText {
-    std::uint64_t kept;  // a kept minus sign, the digits from the first significant one, the whitespace after
-    std::uint64_t odd;   // the bytes of the numbers whose last digit is odd, and the whitespace after each
+    std::uint64_t kept;          // a kept minus sign, the digits from the first significant one, the whitespace after
+    std::uint64_t odd;           // the bytes of the numbers whose last digit is odd, and the whitespace after each
     std::uint64_t long_numbers;  // the first significant digit of each number with ten or more of them
 };
 
@@ -469,7 +469,8 @@ BlockRun read_region_by_numbers(const char* p, const BlockMasks& m, BlockRegion 
 // Hands on the text of the numbers of region r of the block at p as one
 // piece for each file, the bytes to keep compressed by the kernel.
 template <typename Kernel, typename Take>
-BlockRun read_region_compressed(const char* p, const BlockMasks& m, const BlockRegion& r, const char* region_end, Take& take)
+BlockRun read_region_compressed(
+    const char* p, const BlockMasks& m, const BlockRegion& r, const char* region_end, Take& take)
 {
     BlockText text = text_of_region<Kernel>(m, r);
     const char* done = region_end;
