@@ -130,6 +130,8 @@ std::string picture()
     print_row(out, "digit", m.digit);
     print_row(out, "sign", m.sign);
     print_row(out, "zero", m.zero);
+    print_row(out, "minus", m.minus);
+    print_row(out, "low bit", m.low_bit);
     out << '\n';
     print_row(out, "token", token);
     print_row(out, "token << 1", token << 1);
