@@ -349,13 +349,19 @@ struct Avx512Kernel {
         return static_cast<std::size_t>(std::popcount(kept));
     }
 
+    // As SwarKernel::count_line_feeds; the last bytes, fewer than a block,
+    // through a masked load, which reads no byte outside the mask.
     ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
     {
         std::uint64_t count = 0;
         for (; to - from >= static_cast<std::ptrdiff_t>(block_size); from += block_size) {
             count += static_cast<std::uint64_t>(std::popcount(_mm512_cmpeq_epi8_mask(load(from), bytes('\n'))));
         }
-        return count + SwarKernel::count_line_feeds(from, to);
+        const auto rest = static_cast<unsigned>(to - from);
+        const std::uint64_t in_rest = rest == 0 ? 0 : ~std::uint64_t{0} >> (block_size - rest);
+        const __m512i last = _mm512_maskz_loadu_epi8(in_rest, from);
+        return count +
+               static_cast<std::uint64_t>(std::popcount(_mm512_mask_cmpeq_epi8_mask(in_rest, last, bytes('\n'))));
     }
 };
 #endif
