@@ -305,8 +305,9 @@ struct Avx512Kernel {
     static bool supported()
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0 &&
-               __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+        return static_cast<bool>(__builtin_cpu_supports("avx512bw")) &&
+               static_cast<bool>(__builtin_cpu_supports("avx512vbmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) && static_cast<bool>(__builtin_cpu_supports("popcnt"));
     }
 
     ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p) { return _mm512_loadu_si512(p); }

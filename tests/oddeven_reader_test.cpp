@@ -387,9 +387,11 @@ TEST(OddEvenKernels, MoveMarks)
         if constexpr (Kernel::compresses) {
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
             for (int i = 0; i < 10000; ++i) {
-                const std::uint64_t from = random() & random();
-                const std::uint64_t marks = from & random();
-                const std::uint64_t to = random() & random() & random();
+                // Sparse masks, as a block's numbers make: each bit set by one draw in two, or in four.
+                const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
+                const std::uint64_t from = draws[0] & draws[1];
+                const std::uint64_t marks = from & draws[2];
+                const std::uint64_t to = draws[3] & draws[4] & draws[5];
                 const std::uint64_t moved = compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
                 ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
             }
