@@ -387,7 +387,7 @@ TEST(OddEvenKernels, MoveMarks)
         if constexpr (Kernel::compresses) {
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
             for (int i = 0; i < 10000; ++i) {
-                // Sparse masks, as a block's numbers make: each bit set by one draw in two, or in four.
+                // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
                 const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
                 const std::uint64_t from = draws[0] & draws[1];
                 const std::uint64_t marks = from & draws[2];
