@@ -318,8 +318,9 @@ struct Avx512Kernel {
     static bool supported()
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi2") != 0 &&
-               __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
+        return static_cast<bool>(__builtin_cpu_supports("avx512bw")) &&
+               static_cast<bool>(__builtin_cpu_supports("avx512vbmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) && static_cast<bool>(__builtin_cpu_supports("popcnt"));
     }
 
     ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p) { return _mm512_loadu_si512(p); }
@@ -425,12 +426,12 @@ inline bool has_lzcnt()
 // For each value of a byte of marks, the shuffle (_mm_shuffle_epi8) that
 // gathers the bytes of a group of eight that it marks into the first bytes,
 // in order: byte k of entry `marks` is the place of the k-th set bit of
-// `marks`. The bytes after them are 0x80, which the shuffle turns into
-// zeros, and which stays above 0x7F when 8 is added to each byte to gather
-// from the second group of a register.
-constexpr std::array<std::uint64_t, 256> gathering_shuffles()
+// `marks`, and 8 more in the second table, for the second group of a
+// register. The bytes after them are 0x80 or 0x88, which the shuffle turns
+// into zeros.
+constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffles()
 {
-    std::array<std::uint64_t, 256> shuffles{};
+    std::array<std::array<std::uint64_t, 256>, 2> shuffles{};
     for (unsigned marks = 0; marks < 256; ++marks) {
         std::uint64_t shuffle = 0x80 * every_byte;
         unsigned k = 0;
@@ -440,12 +441,13 @@ constexpr std::array<std::uint64_t, 256> gathering_shuffles()
                 ++k;
             }
         }
-        shuffles[marks] = shuffle;
+        shuffles[0][marks] = shuffle;
+        shuffles[1][marks] = shuffle + 8 * every_byte;
     }
     return shuffles;
 }
 
-inline constexpr std::array<std::uint64_t, 256> gathering_shuffle = gathering_shuffles();
+inline constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffle = gathering_shuffles();
 
 // The compressing kernel for processors with AVX2 but not AVX-512 VBMI2:
 // two registers of 32 bytes classify the block, BMI2 moves marks as for
@@ -463,9 +465,9 @@ struct Avx2Kernel {
     static bool supported()
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
-               __builtin_cpu_supports("bmi2") != 0 && __builtin_cpu_supports("popcnt") != 0 && has_lzcnt() &&
-               !bit_moves_are_microcoded();
+        return static_cast<bool>(__builtin_cpu_supports("avx2")) && static_cast<bool>(__builtin_cpu_supports("bmi")) &&
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt() && !bit_moves_are_microcoded();
     }
 
     ODDEVEN_SPLIT_AVX2_CODE static __m256i load(const char* p)
@@ -525,13 +527,12 @@ struct Avx2Kernel {
                 _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_set1_epi8(' '));
             const auto first = static_cast<std::uint8_t>(kept >> i);
             const auto second = static_cast<std::uint8_t>(kept >> (i + group));
-            // The second group's places are 8 to 15 of the register.
-            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[second] + 8 * every_byte),
-                static_cast<long long>(gathering_shuffle[first]));
+            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[1][second]),
+                static_cast<long long>(gathering_shuffle[0][first]));
             const __m128i gathered = _mm_shuffle_epi8(text, shuffle);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), gathered);
             count += static_cast<std::size_t>(std::popcount(first));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), _mm_unpackhi_epi64(gathered, gathered));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + count), _mm_castsi128_ps(gathered));
             count += static_cast<std::size_t>(std::popcount(second));
         }
         return count;

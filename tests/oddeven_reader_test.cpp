@@ -383,14 +383,19 @@ TEST(OddEvenKernels, MoveMarks)
         EXPECT_EQ(SwarKernel::move_marks(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
     }
     std::mt19937_64 random(11);
+    // About a quarter of the bits set.
+    const auto sparse = [&] {
+        const std::uint64_t bits = random();
+        return bits & random();
+    };
     for_each_kernel([&](auto kernel) {
         using Kernel = decltype(kernel);
         if constexpr (Kernel::compresses) {
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
             for (int i = 0; i < 10000; ++i) {
-                const std::uint64_t from = random() & random();
+                const std::uint64_t from = sparse();
                 const std::uint64_t marks = from & random();
-                const std::uint64_t to = random() & random() & random();
+                const std::uint64_t to = sparse() & random();
                 const std::uint64_t moved = compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
                 ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
             }
