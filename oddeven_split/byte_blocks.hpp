@@ -1,9 +1,10 @@
 // The byte-level primitives of oddeven_split's reader: tests on the bytes of
 // one 64-bit word (SWAR, eight bytes at a time, on every target), and the
 // classification of a whole block of 64 bytes into bit masks by a scanning
-// kernel: with SSE2 where the compiler targets it (x86-64), with SSE2 chosen
-// at run time on 32-bit x86 (every x86 processor of this century has it),
-// and with words elsewhere.
+// kernel: on x86-64 with AVX-512 or AVX2 where the processor has them
+// (chosen at run time), else with SSE2, which the compiler targets there;
+// with SSE2 chosen at run time on 32-bit x86 (every x86 processor of this
+// century has it), and with words elsewhere.
 #ifndef ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 #define ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 
@@ -379,10 +380,11 @@ struct Avx512Kernel {
 // on the processor whose cpuid vendor is `vendor` and whose signature (leaf 1,
 // eax) is `signature`. They are on AMD's processors before Zen 3, families
 // 15h to 18h: Excavator, Zen, Zen+, Zen 2 and Hygon's Dhyana, a Zen. Each
-// then takes tens to hundreds of cycles, more the more bits the mask has,
-// where Intel's processors since Haswell and AMD's since Zen 3 take three:
-// there the compressing path would be slower than the SSE2 kernel's
-// number-by-number one, which needs neither.
+// then takes tens to hundreds of cycles, depending on the mask, where
+// Intel's processors since Haswell and AMD's since Zen 3 take three. The
+// compressing path makes four of them for each block: there it would lose
+// more than it gains over the SSE2 kernel's number-by-number path, which
+// makes none.
 constexpr bool bit_moves_are_microcoded(std::string_view vendor, std::uint32_t signature)
 {
     const std::uint32_t base_family = (signature >> 8) & 0xF;
@@ -411,9 +413,10 @@ inline bool bit_moves_are_microcoded()
 }
 
 // Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
-// the kernel is compiled for: every processor with AVX2 and BMI2 has, but
-// where it lacks, the instruction runs as bsr and counts wrong instead of
-// failing, and neither GCC's nor Clang's __builtin_cpu_supports asks for it.
+// the kernel is compiled for. Every processor with AVX2 and BMI2 has it, but
+// where it lacked, the instruction would run as bsr and count wrong instead
+// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
+// for it.
 inline bool has_lzcnt()
 {
     unsigned eax = 0;
