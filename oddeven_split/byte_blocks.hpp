@@ -1,17 +1,20 @@
 // The byte-level primitives of oddeven_split's reader: tests on the bytes of
 // one 64-bit word (SWAR, eight bytes at a time, on every target), and the
 // classification of a whole block of 64 bytes into bit masks by a scanning
-// kernel: with SSE2 where the compiler targets it (x86-64), with SSE2 chosen
-// at run time on 32-bit x86 (every x86 processor of this century has it),
-// and with words elsewhere.
+// kernel: on x86-64 with AVX-512 or AVX2 where the processor has them
+// (chosen at run time), else with SSE2, which the compiler targets there;
+// with SSE2 chosen at run time on 32-bit x86 (every x86 processor of this
+// century has it), and with words elsewhere.
 #ifndef ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 #define ODDEVEN_SPLIT_BYTE_BLOCKS_HPP
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 
 // Whether the build has the SSE2 kernel, and whether it may run it without
@@ -40,6 +43,17 @@
 #include <immintrin.h>
 #else
 #define ODDEVEN_SPLIT_AVX512 0
+#endif
+
+// Whether the build has the AVX2 kernel, chosen at run time where the
+// processor has AVX2 and moves bits fast with BMI2: on x86-64 with GCC or Clang.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_AVX2 1
+#define ODDEVEN_SPLIT_AVX2_CODE __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt")))
+#include <cpuid.h>
+#include <immintrin.h>
+#else
+#define ODDEVEN_SPLIT_AVX2 0
 #endif
 
 // ---------------------------------------------------------------------------
@@ -367,6 +381,184 @@ struct Avx512Kernel {
 };
 #endif
 
+#if ODDEVEN_SPLIT_AVX2
+// Whether BMI2's pdep and pext, of which move_marks is made, are microcoded
+// on the processor whose cpuid vendor is `vendor` and whose signature (leaf 1,
+// eax) is `signature`. They are on AMD's processors before Zen 3, families
+// 15h to 18h: Excavator, Zen, Zen+, Zen 2 and Hygon's Dhyana, a Zen. Each
+// then takes tens to hundreds of cycles, depending on the mask, where
+// Intel's processors since Haswell and AMD's since Zen 3 take three. The
+// compressing path makes four of them for each block: there it would lose
+// more than it gains over the SSE2 kernel's number-by-number path, which
+// makes none.
+constexpr bool bit_moves_are_microcoded(std::string_view vendor, std::uint32_t signature)
+{
+    const std::uint32_t base_family = (signature >> 8) & 0xF;
+    const std::uint32_t family = base_family == 0xF ? base_family + ((signature >> 20) & 0xFF) : base_family;
+    return (vendor == "AuthenticAMD" || vendor == "HygonGenuine") && family < 0x19;
+}
+
+// The same for this processor.
+inline bool bit_moves_are_microcoded()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    char vendor[12];
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), eax);
+}
+
+// Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
+// the kernel is compiled for. Every processor with AVX2 and BMI2 has it, but
+// where it lacked, the instruction would run as bsr and count wrong instead
+// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
+// for it.
+inline bool has_lzcnt()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 5)) != 0;
+}
+
+// For each value of a byte of marks, the shuffle (_mm_shuffle_epi8) that
+// gathers the bytes of a group of eight that it marks into the first bytes,
+// in order: byte k of entry `marks` is the place of the k-th set bit of
+// `marks`, and 8 more in the second table, for the second group of a
+// register. The bytes after them are 0x80 or 0x88, which the shuffle turns
+// into zeros.
+constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffles()
+{
+    std::array<std::array<std::uint64_t, 256>, 2> shuffles{};
+    for (unsigned marks = 0; marks < 256; ++marks) {
+        std::uint64_t shuffle = 0x80 * every_byte;
+        unsigned k = 0;
+        for (unsigned place = 0; place < 8; ++place) {
+            if (((marks >> place) & 1U) != 0) {
+                shuffle = (shuffle & ~(std::uint64_t{0xFF} << (8 * k))) | (std::uint64_t{place} << (8 * k));
+                ++k;
+            }
+        }
+        shuffles[0][marks] = shuffle;
+        shuffles[1][marks] = shuffle + 8 * every_byte;
+    }
+    return shuffles;
+}
+
+inline constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffle = gathering_shuffles();
+
+// The compressing kernel for processors with AVX2 but not AVX-512 VBMI2:
+// two registers of 32 bytes classify the block, BMI2 moves marks as for
+// Avx512Kernel, and the bytes to keep are gathered eight at a time with a
+// shuffle from a table. The reader runs it compiled for these instructions
+// (compiled_for below).
+struct Avx2Kernel {
+    static constexpr const char* name = "avx2";
+    static constexpr bool compresses = true;
+    static constexpr std::size_t lanes = 32;
+
+    // Whether this processor runs the kernel, and runs it faster than the
+    // SSE2 kernel: not where pdep and pext are microcoded (see
+    // bit_moves_are_microcoded), which keeps the SSE2 kernel there.
+    static bool supported()
+    {
+        __builtin_cpu_init();
+        return static_cast<bool>(__builtin_cpu_supports("avx2")) && static_cast<bool>(__builtin_cpu_supports("bmi")) &&
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt() && !bit_moves_are_microcoded();
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i load(const char* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes(char c) { return _mm256_set1_epi8(c); }
+
+    // 0xFF in each byte from `low` to `low + count - 1`, as Sse2Kernel's.
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes_in_range(__m256i v, char low, int count)
+    {
+        const __m256i shifted = _mm256_add_epi8(v, bytes(static_cast<char>(-128 - low)));
+        return _mm256_cmpgt_epi8(bytes(static_cast<char>(-128 + count)), shifted);
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(__m256i marks)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p)
+    {
+        BlockMasks masks;
+        for (std::size_t i = 0; i < block_size; i += lanes) {
+            const __m256i v = load(p + i);
+            const __m256i space =
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
+            const __m256i minus = _mm256_cmpeq_epi8(v, bytes('-'));
+            masks.space |= mask_of(space) << i;
+            masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
+            masks.sign |= mask_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, bytes('+')), minus)) << i;
+            masks.minus |= mask_of(minus) << i;
+            masks.zero |= mask_of(_mm256_cmpeq_epi8(v, bytes('0'))) << i;
+            masks.low_bit |= mask_of(_mm256_slli_epi16(v, 7)) << i;  // each byte's lowest bit moved to its highest
+        }
+        return masks;
+    }
+
+    // For each k, bit k of `to` set where the k-th set bit of `from` is in `marks`.
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+    {
+        return _pdep_u64(_pext_u64(marks, from), to);
+    }
+
+    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
+    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
+    // returns how many it wrote. Each group of eight bytes is gathered by
+    // one shuffle and stored as eight bytes where the bytes of the groups
+    // before it end, so that nothing is stored past at + block_size.
+    ODDEVEN_SPLIT_AVX2_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        constexpr std::size_t group = 8;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < block_size; i += 2 * group) {
+            const __m128i text =
+                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_set1_epi8(' '));
+            const auto first = static_cast<std::uint8_t>(kept >> i);
+            const auto second = static_cast<std::uint8_t>(kept >> (i + group));
+            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[1][second]),
+                static_cast<long long>(gathering_shuffle[0][first]));
+            const __m128i gathered = _mm_shuffle_epi8(text, shuffle);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), gathered);
+            count += static_cast<std::size_t>(std::popcount(first));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + count), _mm_castsi128_ps(gathered));
+            count += static_cast<std::size_t>(std::popcount(second));
+        }
+        return count;
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
+    {
+        std::uint64_t count = 0;
+        for (; to - from >= static_cast<std::ptrdiff_t>(lanes); from += lanes) {
+            count += static_cast<std::uint64_t>(std::popcount(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(from), bytes('\n'))))));
+        }
+        return count + SwarKernel::count_line_feeds(from, to);
+    }
+};
+#endif
+
 // compiled_for<Kernel>(f) returns f(), with f and everything that it calls
 // compiled into one function for the instructions that the kernel needs, so
 // that the kernel's functions are inlined into the reader's loops: a
@@ -386,6 +578,17 @@ template <>
 struct CompiledFor<Sse2Kernel> {
     template <typename F>
     [[gnu::flatten]] ODDEVEN_SPLIT_SSE2_CODE static auto run(F f)
+    {
+        return f();
+    }
+};
+#endif
+
+#if ODDEVEN_SPLIT_AVX2
+template <>
+struct CompiledFor<Avx2Kernel> {
+    template <typename F>
+    [[gnu::flatten]] ODDEVEN_SPLIT_AVX2_CODE static auto run(F f)
     {
         return f();
     }
@@ -416,6 +619,10 @@ using BuiltKernels = std::tuple<SwarKernel
     ,
     Sse2Kernel
 #endif
+#if ODDEVEN_SPLIT_AVX2
+    ,
+    Avx2Kernel
+#endif
 #if ODDEVEN_SPLIT_AVX512
     ,
     Avx512Kernel
@@ -432,6 +639,12 @@ auto with_fastest_kernel(F f)
     static const bool avx512 = Avx512Kernel::supported();
     if (avx512) {
         return f(Avx512Kernel{});
+    }
+#endif
+#if ODDEVEN_SPLIT_AVX2
+    static const bool avx2 = Avx2Kernel::supported();
+    if (avx2) {
+        return f(Avx2Kernel{});
     }
 #endif
 #if ODDEVEN_SPLIT_SSE2 == 1

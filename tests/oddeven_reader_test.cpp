@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oddeven_reading.hpp"
@@ -398,3 +399,77 @@ TEST(OddEvenKernels, MoveMarks)
         }
     });
 }
+
+// write_kept of every compressing kernel against a byte loop: the kept bytes
+// of a block in order, whitespace as ' ', on masks with no bit, every bit,
+// one bit at each end, and random ones, from blocks and to places at every
+// alignment; nothing is stored past 64 bytes from where it writes.
+TEST(OddEvenKernels, WriteKept)
+{
+    const char untouched = '#';
+    const std::string_view kept_bytes = "0123456789- \t\n\v\f\r";
+    std::mt19937_64 random(13);
+    std::vector<std::uint64_t> masks = {0, ~std::uint64_t{0}, 1, std::uint64_t{1} << 63, 0xFF00FF00FF00FF00};
+    for (int i = 0; i < 3000; ++i) {
+        masks.push_back(random() & (i % 2 == 0 ? random() : ~random()));
+    }
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        if constexpr (Kernel::compresses) {
+            SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+            for (std::size_t i = 0; i < masks.size(); ++i) {
+                const std::uint64_t kept = masks[i];
+                const std::size_t offset = i % 32;
+                char input[block_size + 32];
+                for (char& c : input) {
+                    c = kept_bytes[random() % kept_bytes.size()];
+                }
+                const char* const p = input + (i / 32) % 32;
+                std::string expected;
+                for (std::size_t b = 0; b < block_size; ++b) {
+                    if (((kept >> b) & 1) != 0) {
+                        expected += std::isspace(static_cast<unsigned char>(p[b])) != 0 ? ' ' : p[b];
+                    }
+                }
+                char output[32 + block_size + block_size];  // a block after the bytes it may write, as a guard
+                std::memset(output, untouched, sizeof output);
+                char* const at = output + offset;
+                const std::size_t count = compiled_for<Kernel>([&] { return Kernel::write_kept(at, p, kept); });
+                ASSERT_EQ(std::string(at, count), expected) << std::hex << "mask 0x" << kept;
+                ASSERT_EQ(std::string(output, offset), std::string(offset, untouched)) << std::hex << "mask 0x" << kept;
+                const std::string after(at + block_size, output + sizeof output);
+                ASSERT_EQ(after, std::string(after.size(), untouched)) << std::hex << "mask 0x" << kept;
+            }
+        }
+    });
+}
+
+#if ODDEVEN_SPLIT_AVX2
+// The processors whose pdep and pext are microcoded, which the AVX2 kernel
+// leaves to the SSE2 kernel, from cpuid's vendor and signature (family,
+// extended family, model).
+TEST(OddEvenKernels, MicrocodedBitMoves)
+{
+    struct Case {
+        const char* vendor;
+        std::uint32_t signature;
+        bool microcoded;
+    };
+    const Case cases[] = {
+        {"AuthenticAMD", 0x00660F01, true},   // family 15h, Excavator
+        {"AuthenticAMD", 0x00800F11, true},   // 17h, Zen
+        {"AuthenticAMD", 0x00830F10, true},   // 17h, Zen 2
+        {"HygonGenuine", 0x00900F01, true},   // 18h, Dhyana
+        {"AuthenticAMD", 0x00A20F10, false},  // 19h, Zen 3
+        {"AuthenticAMD", 0x00A10F11, false},  // 19h, Zen 4
+        {"AuthenticAMD", 0x00B00F21, false},  // 1Ah, Zen 5
+        {"GenuineIntel", 0x000306C3, false},  // family 6, Haswell
+        {"GenuineIntel", 0x000906EA, false},  // family 6, Coffee Lake
+        {"GenuineIntel", 0x00000F29, false},  // family 0Fh, Pentium 4 (no AVX2 at all)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bit_moves_are_microcoded(c.vendor, c.signature), c.microcoded)
+            << c.vendor << std::hex << " 0x" << c.signature;
+    }
+}
+#endif

@@ -168,7 +168,7 @@ std::string picture()
     // The same region read at once, as the compressing kernel does: the
     // bytes to keep, split by the parity of their number.
     const BlockText text = text_of_region<SwarKernel>(m, r);
-    out << "\nall at once, as the AVX-512 kernel reads the region:\n";
+    out << "\nall at once, as the AVX-512 and AVX2 kernels read the region:\n";
     print_row(out, "kept", text.kept);
     print_row(out, "odd", text.odd);
     print_row(out, "odd kept", text.kept & text.odd);
