@@ -34,25 +34,19 @@
 #include <emmintrin.h>
 #endif
 
-// Whether the build has the AVX-512 kernel, chosen at run time where the
-// processor has the byte instructions (AVX-512 BW) and the byte compression
-// (VBMI2) that it needs: on x86-64 with GCC or Clang.
+// Whether the build has the two compressing kernels, chosen at run time: on
+// x86-64 with GCC or Clang. The AVX-512 kernel where the processor has the
+// byte instructions (AVX-512 BW) and the byte compression (VBMI2) that it
+// needs; the AVX2 kernel where it has AVX2 and moves bits fast with BMI2.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ODDEVEN_SPLIT_AVX512 1
 #define ODDEVEN_SPLIT_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
-#include <immintrin.h>
-#else
-#define ODDEVEN_SPLIT_AVX512 0
-#endif
-
-// Whether the build has the AVX2 kernel, chosen at run time where the
-// processor has AVX2 and moves bits fast with BMI2: on x86-64 with GCC or Clang.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ODDEVEN_SPLIT_AVX2 1
 #define ODDEVEN_SPLIT_AVX2_CODE __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt")))
 #include <cpuid.h>
 #include <immintrin.h>
 #else
+#define ODDEVEN_SPLIT_AVX512 0
 #define ODDEVEN_SPLIT_AVX2 0
 #endif
 
@@ -306,6 +300,24 @@ struct Sse2Kernel {
 };
 #endif
 
+#if ODDEVEN_SPLIT_AVX512 || ODDEVEN_SPLIT_AVX2
+// Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
+// the compressing kernels are compiled for. Every processor with AVX2 and
+// BMI2 has it, but
+// where it lacked, the instruction would run as bsr and count wrong instead
+// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
+// for it.
+inline bool has_lzcnt()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 5)) != 0;
+}
+
+#endif
+
 #if ODDEVEN_SPLIT_AVX512
 // The widest kernel: one AVX-512 register holds the whole block, compares
 // answer in bit masks directly, VBMI2 compresses the bytes to keep into
@@ -321,7 +333,8 @@ struct Avx512Kernel {
         __builtin_cpu_init();
         return static_cast<bool>(__builtin_cpu_supports("avx512bw")) &&
                static_cast<bool>(__builtin_cpu_supports("avx512vbmi2")) &&
-               static_cast<bool>(__builtin_cpu_supports("bmi2")) && static_cast<bool>(__builtin_cpu_supports("popcnt"));
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt();
     }
 
     ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p) { return _mm512_loadu_si512(p); }
@@ -416,20 +429,6 @@ inline bool bit_moves_are_microcoded()
         return false;
     }
     return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), eax);
-}
-
-// Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
-// the kernel is compiled for. Every processor with AVX2 and BMI2 has it, but
-// where it lacked, the instruction would run as bsr and count wrong instead
-// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
-// for it.
-inline bool has_lzcnt()
-{
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 5)) != 0;
 }
 
 // For each value of a byte of marks, the shuffle (_mm_shuffle_epi8) that

@@ -393,16 +393,6 @@ struct BlockText {
     std::uint64_t long_numbers;  // the first significant digit of each number with ten or more of them
 };
 
-// The starts of the numbers of region r that hold a mark. `each` has one bit
-// in each number, at the same place in every number (its first significant
-// digit, say), and `marks` is a part of it: the k-th bit of `each` is
-// moved to the k-th start.
-template <typename Kernel>
-std::uint64_t starts_of_marked(std::uint64_t marks, std::uint64_t each, const BlockRegion& r)
-{
-    return Kernel::move_marks(marks, each, r.starts);
-}
-
 template <typename Kernel>
 BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
 {
@@ -417,27 +407,34 @@ BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
     const std::uint64_t significant = token & ~leading;
     const std::uint64_t firsts = significant & ~(significant << 1);
     // A minus sign is written unless the number is zero: unless its first
-    // significant digit is a 0 (its last digit, then).
-    const std::uint64_t zero_starts = starts_of_marked<Kernel>(firsts & m.zero, firsts, r);
+    // significant digit is a 0 (its last digit, then). Each number has one
+    // bit in `firsts` and one in the starts: move_marks carries the marks
+    // of the k-th first digit to the k-th start.
+    const std::uint64_t zero_starts = Kernel::move_marks(firsts & m.zero, firsts, r.starts);
     const std::uint64_t minus = r.starts & m.minus & ~zero_starts;
     // The bytes of each odd number, from its start to the whitespace after
     // it: the pairs of start and end bits, subtracted as one number.
     const std::uint64_t odd_last_digits = last_digits & m.low_bit;
     const std::uint64_t odd_ends = odd_last_digits << 1;
-    const std::uint64_t odd_starts = starts_of_marked<Kernel>(odd_last_digits, last_digits, r);
+    const std::uint64_t odd_starts = Kernel::move_marks(odd_last_digits, last_digits, r.starts);
     return BlockText{
         significant | minus | r.ends, (odd_ends - odd_starts) | odd_ends, runs_of_ten(significant) & firsts};
 }
 
-// Whether the number of the block at p whose significant digits begin at
-// byte `first` is an Integer: it has ten of them or fewer, and if ten, at
-// most 2147483647, or 2147483648 after a minus.
-inline bool long_number_in_range(const char* p, const BlockMasks& m, const BlockRegion& r, unsigned first)
+// The start (sign or first digit) of the number of region r that holds byte `at`.
+inline unsigned start_of_number(const BlockRegion& r, unsigned at)
+{
+    return static_cast<unsigned>(63 - std::countl_zero(r.starts & low_bits(at + 1)));
+}
+
+// Whether the number of the block at p that starts at byte `start`, and
+// whose significant digits begin at byte `first`, is an Integer: it has ten
+// of them or fewer, and if ten, at most 2147483647, or 2147483648 after a minus.
+inline bool long_number_in_range(const char* p, const BlockMasks& m, unsigned start, unsigned first)
 {
     if (((m.digit >> (first + 10)) & 1) != 0) {
         return false;  // eleven digits or more
     }
-    const auto start = static_cast<unsigned>(63 - std::countl_zero(r.starts & low_bits(first + 1)));
     return in_range(p + first, most_digits, ((m.minus >> start) & 1) != 0);
 }
 
@@ -478,8 +475,8 @@ BlockRun read_region_compressed(
     // the first out of range on, the general path reads the region.
     for (std::uint64_t firsts = text.long_numbers; firsts != 0; firsts &= firsts - 1) {
         const auto first = static_cast<unsigned>(std::countr_zero(firsts));
-        if (!long_number_in_range(p, m, r, first)) {
-            const auto start = static_cast<unsigned>(63 - std::countl_zero(r.starts & low_bits(first + 1)));
+        const unsigned start = start_of_number(r, first);
+        if (!long_number_in_range(p, m, start, first)) {
             text.kept &= low_bits(start);
             done = p + start;
             break;
