@@ -13,7 +13,7 @@
 #include <string_view>
 
 #if defined(__unix__) || defined(__APPLE__)
-#include <csignal>  // POSIX signals; WebAssembly's WASI has none, Windows no SIGXFSZ
+#include <csignal>  // POSIX signals; WebAssembly's WASI has none, Windows no SIGXFSZ or SIGPIPE
 #endif
 
 #ifndef PROGRAM_VERSION
@@ -31,6 +31,19 @@ inline void fail_writes_past_file_size_limit()
 {
 #if defined(__unix__) || defined(__APPLE__)
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// A write to a pipe or socket whose reader has gone kills a program with
+// SIGPIPE, silently. For a program that writes two files, that also cuts the
+// other file short. Ignored, the signal turns into a write that fails with
+// EPIPE, reported as any other failed write ("Broken pipe"), while the other
+// output is still written whole. (A program whose only output is standard
+// output keeps the signal: `array_demo | head -1` should stop quietly.)
+inline void fail_writes_to_closed_pipes()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

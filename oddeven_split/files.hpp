@@ -42,6 +42,7 @@ struct FileIdentity {
     std::uint64_t volume = 0;    // the device (POSIX) or the volume's serial number (Windows)
     std::uint64_t index = 0;     // the inode number, or the file index on that volume
     bool shared_device = false;  // a terminal or the null device, which any number of writers share
+    bool block_device = false;   // a disk: then `index` is the device's number, whichever node names it
 };
 
 namespace system_io {
@@ -136,17 +137,33 @@ inline int close(int fd)
     return ::close(fd);
 }
 
-// Sets `id` to the device and the inode number of the open file `fd`;
-// returns 0, or the errno that says why they cannot be had.
+// The identity of a file as stat describes it: its device and inode number.
+// A block device is one disk under every node that names it (`mknod twin b
+// 7 0` beside /dev/loop0), so its identity is the device number the nodes
+// share. (A loop device and the file behind it stay two files here.)
+inline FileIdentity identity_of(const struct stat& file)
+{
+    FileIdentity id;
+    id.shared_device = S_ISCHR(file.st_mode);  // a terminal, /dev/null
+    id.block_device = S_ISBLK(file.st_mode);
+    if (id.block_device) {
+        id.index = file.st_rdev;
+    } else {
+        id.volume = file.st_dev;
+        id.index = file.st_ino;
+    }
+    return id;
+}
+
+// Sets `id` to the identity of the open file `fd`; returns 0, or the errno
+// that says why it cannot be had.
 inline int identify(int fd, FileIdentity& id)
 {
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
         return errno;
     }
-    id.volume = file.st_dev;
-    id.index = file.st_ino;
-    id.shared_device = S_ISCHR(file.st_mode);  // a terminal, /dev/null
+    id = identity_of(file);
     return 0;
 }
 
@@ -176,7 +193,8 @@ inline int make_empty(int fd)
 // of them would destroy for the other.
 inline bool same_file(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.volume == b.volume && a.index == b.index && !(a.shared_device && b.shared_device);
+    return a.volume == b.volume && a.index == b.index && a.block_device == b.block_device &&
+           !(a.shared_device && b.shared_device);
 }
 
 // A file's descriptor, its name and the first error met on it, which is
@@ -345,7 +363,7 @@ inline bool names_one_existing_file([[maybe_unused]] const char* a, [[maybe_unus
     if (::stat(a, &first) != 0 || ::stat(b, &second) != 0) {
         return false;
     }
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino && !S_ISCHR(first.st_mode);
+    return same_file(system_io::identity_of(first), system_io::identity_of(second));
 #endif
 }
 

@@ -117,6 +117,7 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
 int main(int argc, char** argv)
 {
     fail_writes_past_file_size_limit();
+    fail_writes_to_closed_pipes();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }

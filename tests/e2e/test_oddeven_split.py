@@ -4,7 +4,11 @@ and the one line on stderr, each case in a fresh working directory."""
 import os
 import resource
 import shutil
+import stat
+import subprocess
+import threading
 import unittest
+from pathlib import Path
 
 from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
                      ProgramTest, essential, needs, run)
@@ -256,6 +260,55 @@ class OddEvenSplit(ProgramTest):
         os.symlink("input.txt", self.workdir / "odd.dat")
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
                        stderr=ERR + b"odd.dat: is the same file as input.txt\n")
+        self.assertFalse((self.workdir / "even.dat").exists())
+
+    # A named pipe as odd.dat whose reader leaves after a few bytes: the
+    # program is not killed by SIGPIPE; the broken pipe is one line and
+    # status 1, and even.dat, a plain file, still gets every one of its
+    # numbers, as the textbook loop writes them. The odd numbers are far
+    # more than a pipe holds, so writes go on after the reader has gone.
+    @unittest.skipIf(ON_WINDOWS, "a named pipe is a POSIX file")
+    def test_output_pipe_whose_reader_leaves(self):
+        numbers = range(-100000, 300000)
+        self.write("input.txt", b" ".join(b"%d" % n for n in numbers))
+        os.mkfifo(self.workdir / "odd.dat")
+
+        def read_a_little_and_leave():
+            with open(self.workdir / "odd.dat", "rb") as pipe:
+                pipe.read(10)
+
+        reader = threading.Thread(target=read_a_little_and_leave)
+        reader.start()
+        done = run(cwd=self.workdir)
+        reader.join()
+        self.assertRun(done, 1, stdout=b"", stderr=ERR + b"odd.dat: Broken pipe\n")
+        self.assertEqual(self.read("even.dat"), b"".join(b"%d " % n for n in numbers if n % 2 == 0))
+
+    # Two nodes for one block device are one file, as two links are: a loop
+    # device (on a scratch file) as input.txt and a second node made for
+    # the same device number as odd.dat. Refused, and the device's bytes
+    # are untouched.
+    @unittest.skipIf(ON_WINDOWS, "device nodes are POSIX files")
+    @needs("links outside the working directory")
+    def test_output_that_is_the_input_device_under_another_node(self):
+        backing = self.workdir / "disk.img"
+        backing.write_bytes(b"1 2 3 4 " + bytes(8192 - 8))
+        try:
+            device = subprocess.run(["losetup", "--find", "--show", str(backing)], capture_output=True,
+                                    check=True, text=True).stdout.strip()
+        except (OSError, subprocess.CalledProcessError) as error:
+            self.skipTest(f"no loop device can be set up here: {error}")
+        self.addCleanup(subprocess.run, ["losetup", "--detach", device], check=False)
+        try:
+            os.mknod(self.workdir / "twin", 0o600 | stat.S_IFBLK, os.stat(device).st_rdev)
+        except OSError as error:
+            self.skipTest(f"no device node can be made here: {error}")
+        os.symlink(device, self.workdir / "input.txt")
+        os.symlink("twin", self.workdir / "odd.dat")
+        before = Path(device).read_bytes()
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"odd.dat: is the same file as input.txt\n")
+        self.assertEqual(Path(device).read_bytes(), before)
         self.assertFalse((self.workdir / "even.dat").exists())
 
     # Both outputs thrown away on /dev/null is no conflict: a device that
