@@ -17,7 +17,9 @@ set(CMAKE_EXECUTABLE_SUFFIX_CXX ".wasm")  # the Generic platform resets CMAKE_EX
 # No C++ exceptions on wasm32-wasi with clang 14 (the programs catch none;
 # a throw ends the program with a trap). Without their tables and symbols
 # each program is about 230 KB.
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+# SIMD128 throughout: WebAssembly cannot choose instructions at run time, and
+# every engine the page is for runs it.
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -msimd128")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
 
 find_program(NODE_EXECUTABLE node REQUIRED)

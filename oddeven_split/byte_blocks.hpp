@@ -558,6 +558,13 @@ struct Avx2Kernel {
 };
 #endif
 
+#if defined(__wasm_simd128__)
+#define ODDEVEN_SPLIT_SIMD128 1
+#include "simd128_kernel.hpp"
+#else
+#define ODDEVEN_SPLIT_SIMD128 0
+#endif
+
 // compiled_for<Kernel>(f) returns f(), with f and everything that it calls
 // compiled into one function for the instructions that the kernel needs, so
 // that the kernel's functions are inlined into the reader's loops: a
@@ -626,6 +633,10 @@ using BuiltKernels = std::tuple<SwarKernel
     ,
     Avx512Kernel
 #endif
+#if ODDEVEN_SPLIT_SIMD128
+    ,
+    Simd128Kernel
+#endif
     >;
 
 // The one place where the kernel is chosen: calls f(Kernel{}) with the
@@ -646,7 +657,9 @@ auto with_fastest_kernel(F f)
         return f(Avx2Kernel{});
     }
 #endif
-#if ODDEVEN_SPLIT_SSE2 == 1
+#if ODDEVEN_SPLIT_SIMD128
+    return f(Simd128Kernel{});
+#elif ODDEVEN_SPLIT_SSE2 == 1
     return f(Sse2Kernel{});
 #elif ODDEVEN_SPLIT_SSE2 == 2
     return Sse2Kernel::supported() ? f(Sse2Kernel{}) : f(SwarKernel{});
