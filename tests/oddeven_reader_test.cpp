@@ -358,7 +358,7 @@ TEST(OddEvenWriter, LowestBitOfTheText)
 
 }  // namespace
 
-// move_marks carries the k-th bit of one mask to the k-th bit of another:
+// move_marks carries the mark of the k-th set bit of one mask to the k-th set bit of another:
 // known cases for the portable one, and every compressing kernel's (BMI2)
 // against it on random masks, with more or fewer bits in `to` than in `from`.
 TEST(OddEvenKernels, MoveMarks)
@@ -468,3 +468,27 @@ TEST(OddEvenKernels, MicrocodedBitMoves)
     }
 }
 #endif
+
+// The table of kernels names each kernel of BuiltKernels in its place, once,
+// the portable one last; with_kernel calls the kernel of that place, and the
+// run-time choice is the first that the processor supports.
+TEST(OddEvenKernels, KernelTableAndChoice)
+{
+    ASSERT_EQ(kernel_table.back().name, "swar");
+    std::size_t first_supported = built_kernel_count;
+    for (std::size_t i = 0; i < built_kernel_count; ++i) {
+        SCOPED_TRACE(kernel_table[i].name);
+        EXPECT_EQ(
+            with_kernel(i, [](auto kernel) { return std::string_view(decltype(kernel)::name); }), kernel_table[i].name);
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(kernel_table[j].name, kernel_table[i].name);
+        }
+        if (first_supported == built_kernel_count && kernel_table[i].supported()) {
+            first_supported = i;
+        }
+    }
+    ASSERT_LT(first_supported, built_kernel_count);
+    EXPECT_EQ(fastest_kernel_index(), first_supported);
+    EXPECT_EQ(with_fastest_kernel([](auto kernel) { return std::string_view(decltype(kernel)::name); }),
+        kernel_table[first_supported].name);
+}
