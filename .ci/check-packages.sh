@@ -101,7 +101,11 @@ dpkg-deb -x "$deb" "$scratch/deb-root"
 for field in Package Version Maintainer Description Depends; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail ".deb: no $field field"
 done
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail ".deb: Depends does not name libstdc++6"
+# The Depends line that dpkg-shlibdeps worked out is the one README.md states.
+readme_depends=$(grep -o '`libc6 ([^`]*`' README.md | tr -d '`')
+[ "$(grep -c . <<< "$readme_depends")" -eq 1 ] || fail "README.md does not state one Depends line (\`libc6 (...)...\`)"
+[ "$(dpkg-deb -f "$deb" Depends)" = "$readme_depends" ] \
+  || fail ".deb: Depends is '$(dpkg-deb -f "$deb" Depends)', README.md says '$readme_depends'"
 check_programs deb "$scratch/deb-root/usr"
 # No error and no warning; informational notes (-I) are shown but allowed.
 lintian -I --fail-on error,warning "$deb" || fail ".deb: lintian found an error or a warning"

@@ -14,7 +14,7 @@
 #
 # usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 5 rounds)
 # BENCH_CPUS=0 bench/run.sh runs every command on CPU 0 alone (taskset -c),
-# to see what a single core makes of the writer thread.
+# to see what a single core makes of the program.
 set -euo pipefail
 
 usage="usage: bench/run.sh [SIZE_MIB [ROUNDS]]   (both positive integers)"

@@ -1,8 +1,7 @@
 // libFuzzer target: oddeven_split's reader, with every scanning kernel that
 // the build contains, against `>>` stream extraction on arbitrary bytes. Any
 // difference in the numbers read, in their text, in how and where the reading
-// stops, or in the two files that the parity writer makes of them (directly,
-// and with a writer thread, which must also report in the same order), is a
+// stops, or in the two files that the parity writer makes of them, is a
 // crash.
 //
 // The first byte picks the chunk size, so that chunk borders fall everywhere,
@@ -40,28 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for_each_kernel([&](auto kernel) {
         using Kernel = decltype(kernel);
         const Reading actual = read_with_program<Kernel>(text, chunk_size, readable);
-        Reports direct_reports;
-        for_each_writing([&](Writing writing) {
-            const SplitRun run = split_with_program<Kernel>(text, chunk_size, readable, {writing, full_at, even_room});
-            if (writing == Writing::direct) {
-                direct_reports = run.reports;
-            }
-            if (!(actual == expected) || !(run.files == expected_files) || run.reports != direct_reports) {
-                std::cerr << "kernel " << Kernel::name << ", writing " << name_of(writing) << ", chunk size "
-                          << chunk_size << ", block full at " << full_at << ", readable " << readable << ", even room "
-                          << even_room << "\nexpected " << expected << "\nactual   " << actual << "\nexpected "
-                          << expected_files << "\nactual   " << run.files << "\nreports:";
-                for (const std::string& report : run.reports) {
-                    std::cerr << "\n  " << report;
-                }
-                std::cerr << "\nreports of the direct writing:";
-                for (const std::string& report : direct_reports) {
-                    std::cerr << "\n  " << report;
-                }
-                std::cerr << std::endl;
-                std::abort();
-            }
-        });
+        const SplitRun run = split_with_program<Kernel>(text, chunk_size, readable, {full_at, even_room});
+        if (!(actual == expected) || !(run.files == expected_files)) {
+            std::cerr << "kernel " << Kernel::name << ", chunk size " << chunk_size << ", block full at " << full_at
+                      << ", readable " << readable << ", even room " << even_room << "\nexpected " << expected
+                      << "\nactual   " << actual << "\nexpected " << expected_files << "\nactual   " << run.files
+                      << std::endl;
+            std::abort();
+        }
     });
     return 0;
 }

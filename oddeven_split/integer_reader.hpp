@@ -3,7 +3,7 @@
 // it, to a taker (the parity writer, or a test's recorder).
 //
 // Two paths share the work. The block path classifies 64 bytes at once into
-// bit masks (byte_blocks.hpp) and walks the numbers of the block with
+// bit masks (a scanning kernel, kernels/) and walks the numbers of the block with
 // count-trailing-zeros; the general path, a byte or a word at a time, takes
 // whatever the block path leaves: blocks with anything unusual in them, a
 // number that meets the end of a chunk, and every kind of rejected text.
@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <span>
 
-#include "byte_blocks.hpp"
+#include "kernels/block_masks.hpp"
+#include "kernels/kernel_choice.hpp"
+#include "kernels/word_primitives.hpp"
 
 using Integer = std::int32_t;
 

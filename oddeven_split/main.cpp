@@ -150,22 +150,8 @@ int main(int argc, char** argv)
     oddfile.make_empty();
     evenfile.make_empty();
 
-    // Full blocks are written as they fill. Built with
-    // ODDEVEN_SPLIT_USE_WRITER_THREAD, a writer thread writes them while the
-    // next ones fill, where the program can run on two processors at once;
-    // on the virtual machines measured so far, waking it for each block cost
-    // more than the writing it took over, so by default there is none.
-    // Either way the input is read once the blocks before have been written,
-    // so that every report comes in the order of a single thread's.
-#if defined(ODDEVEN_SPLIT_USE_WRITER_THREAD)
-    const Writing writing = several_processors() ? Writing::writer_thread : Writing::direct;
-#else
-    const Writing writing = Writing::direct;
-#endif
-    BlockWriter<OutputFile> blocks(writer_buffer, block_room, writing);
-    ParityWriter<OutputFile> writer(evenfile, oddfile, blocks);
-    ReadAfterWrites input(infile, blocks);
-    const ReadStop stop = for_each_integer(input, reader_buffer, writer);
+    ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
+    const ReadStop stop = for_each_integer(infile, reader_buffer, writer);
     writer.flush();
 
     bool complete = report_read_stop(stop);

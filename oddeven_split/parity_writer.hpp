@@ -1,6 +1,7 @@
 // The writer of oddeven_split: gathers the text of each number, and one space,
-// in a block for the file of its parity, and hands a block to the block
-// writer (block_writer.hpp) once it is full.
+// in a block for the file of its parity, and writes a block to its file once
+// it is full. Memory stays flat: two blocks, taken from a buffer that the
+// caller provides.
 #ifndef ODDEVEN_SPLIT_PARITY_WRITER_HPP
 #define ODDEVEN_SPLIT_PARITY_WRITER_HPP
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <span>
 
-#include "block_writer.hpp"
 #include "integer_reader.hpp"
 
 // A block is written once it holds this much: large enough that the cost of
@@ -25,8 +25,8 @@ constexpr std::size_t batch_capacity = block_size;
 // Room for a full block, a batch after it, and the fixed-size copy that may end it.
 constexpr std::size_t block_room = write_block_size + batch_capacity + text_window + 1;
 
-// The size of the buffer that the BlockWriter of a ParityWriter needs.
-constexpr std::size_t writer_buffer_size = block_count * block_room;
+// The size of the buffer that a ParityWriter needs: a block for each file.
+constexpr std::size_t writer_buffer_size = 2 * block_room;
 
 // `Sink` is an output file with
 //     void write(const char* data, std::size_t size)
@@ -81,17 +81,15 @@ public:
         char* odd_end_;
     };
 
-    // `blocks` takes blocks of block_room bytes (its buffer holds
-    // writer_buffer_size bytes). A block is handed over once it holds
-    // `full_at` bytes, at most write_block_size (less in the tests, so that
-    // short inputs fill many blocks).
-    ParityWriter(Sink& even_file, Sink& odd_file, BlockWriter<Sink>& blocks, std::size_t full_at = write_block_size)
+    // `buffer` holds writer_buffer_size bytes. A block is written once it
+    // holds `full_at` bytes, at most write_block_size (less in the tests, so
+    // that short inputs fill many blocks).
+    ParityWriter(Sink& even_file, Sink& odd_file, std::span<char> buffer, std::size_t full_at = write_block_size)
         : even_file_(even_file),
           odd_file_(odd_file),
-          blocks_(blocks),
           full_at_(full_at < write_block_size ? full_at : write_block_size),
-          even_block_(blocks.take_block()),
-          odd_block_(blocks.take_block()),
+          even_block_(buffer.data()),
+          odd_block_(buffer.data() + block_room),
           even_end_(even_block_),
           odd_end_(odd_block_)
     {
@@ -115,38 +113,34 @@ public:
         }
     }
 
-    // Writes out what both blocks hold, and returns once everything is written.
+    // Writes out what both blocks hold.
     void flush()
     {
         write_block(even_file_, even_block_, even_end_, filled(even_block_, even_end_));
         write_block(odd_file_, odd_block_, odd_end_, filled(odd_block_, odd_end_));
-        blocks_.finish();
     }
 
 private:
     static std::size_t filled(const char* block, const char* end) { return static_cast<std::size_t>(end - block); }
 
-    // Writes the first `size` bytes of the block, and starts the next block
-    // with the rest. The block writer only reads the bytes it was handed, and
-    // may hand back the same block once they are written.
-    void write_block(Sink& file, char*& block, char*& end, std::size_t size)
+    // Writes the first `size` bytes of the block to `file`, and moves the
+    // rest to the block's start.
+    static void write_block(Sink& file, char* block, char*& end, std::size_t size)
     {
         if (size == 0) {
             return;
         }
         const std::size_t rest = filled(block, end) - size;
-        char* const next = blocks_.hand_over(file, block, size);
-        std::memmove(next, block + size, rest);
-        block = next;
-        end = next + rest;
+        file.write(block, size);
+        std::memmove(block, block + size, rest);
+        end = block + rest;
     }
 
     Sink& even_file_;
     Sink& odd_file_;
-    BlockWriter<Sink>& blocks_;
     std::size_t full_at_;
-    char* even_block_;
-    char* odd_block_;
+    char* const even_block_;
+    char* const odd_block_;
     char* even_end_;
     char* odd_end_;
 };

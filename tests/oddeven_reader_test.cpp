@@ -42,8 +42,8 @@ struct Sizes {
     std::size_t full_at;
 };
 
-// The files of every kernel and every way of writing, at each of the chunk
-// sizes and block fills `sizes`, against the textbook loop's.
+// The files of every kernel, at each of the chunk sizes and block fills
+// `sizes`, against the textbook loop's.
 void expect_same_files(const std::string& text,
     std::initializer_list<Sizes> sizes = {{7, 1}, {100, 50}, {read_chunk_size, write_block_size}})
 {
@@ -51,15 +51,12 @@ void expect_same_files(const std::string& text,
     for_each_kernel([&](auto kernel) {
         using Kernel = decltype(kernel);
         SCOPED_TRACE(std::string("kernel ") + Kernel::name);
-        for_each_writing([&](Writing writing) {
-            SCOPED_TRACE(std::string("writing ") + name_of(writing));
-            for (const Sizes size : sizes) {
-                SCOPED_TRACE(
-                    "chunk size " + std::to_string(size.chunk) + ", block full at " + std::to_string(size.full_at));
-                const SplitRun run = split_with_program<Kernel>(text, size.chunk, never, {writing, size.full_at});
-                EXPECT_EQ(run.files, expected);
-            }
-        });
+        for (const Sizes size : sizes) {
+            SCOPED_TRACE(
+                "chunk size " + std::to_string(size.chunk) + ", block full at " + std::to_string(size.full_at));
+            const SplitRun run = split_with_program<Kernel>(text, size.chunk, never, {size.full_at});
+            EXPECT_EQ(run.files, expected);
+        }
     });
 }
 
@@ -288,8 +285,8 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 
 // A failed write, a read error and a stop, alone and together: every file
 // holds what the textbook loop's would until its disk is full, and the
-// reports come in the order of the single-thread program, also with a writer
-// thread whose failing writes take a while, handing over blocks at every fill.
+// reports come in the order in which the program meets the failures; with
+// blocks written at other fills, the same failures are reported, each once.
 TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
 {
     std::string text;
@@ -327,25 +324,23 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
         for_each_kernel([&](auto kernel) {
             using Kernel = decltype(kernel);
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
-            const SplitRun direct = split_with_program<Kernel>(
-                *c.text, read_chunk_size, c.readable, {Writing::direct, write_block_size, c.even_room, c.odd_room});
-            EXPECT_EQ(direct.files, expected);
-            EXPECT_EQ(direct.reports, c.reports);
-            for_each_writing([&](Writing writing) {
-                for (const std::size_t full_at : {std::size_t{100}, std::size_t{5000}, write_block_size}) {
-                    for (const std::size_t chunk_size : {std::size_t{100}, read_chunk_size}) {
-                        SCOPED_TRACE(std::string("writing ") + name_of(writing) + ", block full at " +
-                                     std::to_string(full_at) + ", chunk size " + std::to_string(chunk_size));
-                        const auto delay = std::chrono::milliseconds(writing == Writing::writer_thread ? 5 : 0);
-                        const WriteSetup setup{writing, full_at, c.even_room, c.odd_room, delay};
-                        const WriteSetup reference{Writing::direct, full_at, c.even_room, c.odd_room};
-                        const SplitRun run = split_with_program<Kernel>(*c.text, chunk_size, c.readable, setup);
-                        EXPECT_EQ(run.files, expected);
-                        EXPECT_EQ(run.reports,
-                            split_with_program<Kernel>(*c.text, chunk_size, c.readable, reference).reports);
-                    }
+            const SplitRun run = split_with_program<Kernel>(
+                *c.text, read_chunk_size, c.readable, {write_block_size, c.even_room, c.odd_room});
+            EXPECT_EQ(run.files, expected);
+            EXPECT_EQ(run.reports, c.reports);
+            Reports sorted_reports = c.reports;
+            std::sort(sorted_reports.begin(), sorted_reports.end());
+            for (const std::size_t full_at : {std::size_t{100}, std::size_t{5000}}) {
+                for (const std::size_t chunk_size : {std::size_t{100}, read_chunk_size}) {
+                    SCOPED_TRACE(
+                        "block full at " + std::to_string(full_at) + ", chunk size " + std::to_string(chunk_size));
+                    SplitRun other =
+                        split_with_program<Kernel>(*c.text, chunk_size, c.readable, {full_at, c.even_room, c.odd_room});
+                    EXPECT_EQ(other.files, expected);
+                    std::sort(other.reports.begin(), other.reports.end());
+                    EXPECT_EQ(other.reports, sorted_reports);
                 }
-            });
+            }
         });
     }
 }
@@ -363,7 +358,7 @@ TEST(OddEvenWriter, LowestBitOfTheText)
 
 }  // namespace
 
-// move_marks carries the k-th bit of one mask to the k-th bit of another:
+// move_marks carries the mark of the k-th set bit of one mask to the k-th set bit of another:
 // known cases for the portable one, and every compressing kernel's (BMI2)
 // against it on random masks, with more or fewer bits in `to` than in `from`.
 TEST(OddEvenKernels, MoveMarks)
@@ -473,3 +468,27 @@ TEST(OddEvenKernels, MicrocodedBitMoves)
     }
 }
 #endif
+
+// The table of kernels names each kernel of BuiltKernels in its place, once,
+// the portable one last; with_kernel calls the kernel of that place, and the
+// run-time choice is the first that the processor supports.
+TEST(OddEvenKernels, KernelTableAndChoice)
+{
+    ASSERT_EQ(kernel_table.back().name, "swar");
+    std::size_t first_supported = built_kernel_count;
+    for (std::size_t i = 0; i < built_kernel_count; ++i) {
+        SCOPED_TRACE(kernel_table[i].name);
+        EXPECT_EQ(
+            with_kernel(i, [](auto kernel) { return std::string_view(decltype(kernel)::name); }), kernel_table[i].name);
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_NE(kernel_table[j].name, kernel_table[i].name);
+        }
+        if (first_supported == built_kernel_count && kernel_table[i].supported()) {
+            first_supported = i;
+        }
+    }
+    ASSERT_LT(first_supported, built_kernel_count);
+    EXPECT_EQ(fastest_kernel_index(), first_supported);
+    EXPECT_EQ(with_fastest_kernel([](auto kernel) { return std::string_view(decltype(kernel)::name); }),
+        kernel_table[first_supported].name);
+}

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <limits>
@@ -21,13 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "../oddeven_split/block_writer.hpp"
 #include "../oddeven_split/integer_reader.hpp"
 #include "../oddeven_split/parity_writer.hpp"
-
-#if ODDEVEN_SPLIT_WRITER_THREAD
-#include <thread>
-#endif
 
 // The numbers read, as the text that `<<` writes for each, and how and where
 // the reading ended.
@@ -178,13 +172,11 @@ inline std::ostream& operator<<(std::ostream& out, const SplitFiles& files)
 
 // An output file in memory, with room for `room` bytes: a write past them
 // stores what fits, then fails as a full disk does, and everything after is
-// dropped. The failure is reported once, to `reports`, after `delay` (on
-// the thread that writes), so that a report out of order would show.
+// dropped. The failure is reported once, to `reports`.
 class StringSink {
 public:
-    explicit StringSink(std::string& bytes, const char* name = "", Reports* reports = nullptr, std::size_t room = never,
-        std::chrono::milliseconds delay = {})
-        : bytes_(&bytes), name_(name), reports_(reports), room_(room), delay_(delay)
+    explicit StringSink(std::string& bytes, const char* name = "", Reports* reports = nullptr, std::size_t room = never)
+        : bytes_(&bytes), name_(name), reports_(reports), room_(room)
     {
     }
 
@@ -197,9 +189,6 @@ public:
         bytes_->append(data, fits);
         if (fits < size) {
             failed_ = true;
-#if ODDEVEN_SPLIT_WRITER_THREAD
-            std::this_thread::sleep_for(delay_);
-#endif
             if (reports_ != nullptr) {
                 reports_->push_back(std::string(name_) + ": write error");
             }
@@ -211,35 +200,16 @@ private:
     const char* name_;
     Reports* reports_;
     std::size_t room_;
-    std::chrono::milliseconds delay_;
     bool failed_ = false;
 };
 
-// How the program in memory writes: directly or with a writer thread, the
-// fill at which a block is handed over, the room of each file before a write
-// fails, and how long a failing write takes.
+// How the program in memory writes: the fill at which a block is written,
+// and the room of each file before a write fails.
 struct WriteSetup {
-    Writing writing = Writing::direct;
     std::size_t full_at = write_block_size;
     std::size_t even_room = never;
     std::size_t odd_room = never;
-    std::chrono::milliseconds failure_delay{0};
 };
-
-// Calls f(writing) for every way of writing that the build contains.
-template <typename F>
-void for_each_writing(F f)
-{
-    f(Writing::direct);
-    if constexpr (writer_thread_built) {
-        f(Writing::writer_thread);
-    }
-}
-
-inline const char* name_of(Writing writing)
-{
-    return writing == Writing::direct ? "direct" : "writer thread";
-}
 
 // What the program in memory made: the two files, and its reports.
 struct SplitRun {
@@ -247,9 +217,8 @@ struct SplitRun {
     Reports reports;
 };
 
-// The whole program in memory, as main() runs it: the reader with `Kernel`,
-// reading once the blocks before are written, into the parity writer, then
-// the report of where the reading stopped.
+// The whole program in memory, as main() runs it: the reader with `Kernel`
+// into the parity writer, then the report of where the reading stopped.
 template <typename Kernel>
 SplitRun split_with_program(
     std::string_view text, std::size_t chunk_size, std::size_t readable = never, const WriteSetup& setup = {})
@@ -259,13 +228,11 @@ SplitRun split_with_program(
     // Left unset, as the program's own memory is: nothing reads a byte it did not write.
     const std::unique_ptr<char[]> memory(new char[reader_buffer_size(chunk_size) + writer_buffer_size]);
     const std::span<char> buffer(memory.get(), reader_buffer_size(chunk_size) + writer_buffer_size);
-    StringSink even(run.files.even, "even.dat", &run.reports, setup.even_room, setup.failure_delay);
-    StringSink odd(run.files.odd, "odd.dat", &run.reports, setup.odd_room, setup.failure_delay);
+    StringSink even(run.files.even, "even.dat", &run.reports, setup.even_room);
+    StringSink odd(run.files.odd, "odd.dat", &run.reports, setup.odd_room);
     const std::span<char> writer_buffer = buffer.subspan(reader_buffer_size(chunk_size));
-    BlockWriter<StringSink> blocks(writer_buffer, block_room, setup.writing);
-    ParityWriter<StringSink> writer(even, odd, blocks, setup.full_at);
-    ReadAfterWrites input(source, blocks);
-    const ReadStop stop = for_each_integer_with<Kernel>(input, buffer.first(reader_buffer_size(chunk_size)), writer);
+    ParityWriter<StringSink> writer(even, odd, writer_buffer, setup.full_at);
+    const ReadStop stop = for_each_integer_with<Kernel>(source, buffer.first(reader_buffer_size(chunk_size)), writer);
     writer.flush();
     if (stop.end == ReadEnd::not_an_integer || stop.end == ReadEnd::out_of_range) {
         run.reports.push_back("input.txt:" + std::to_string(stop.line) + ':' + std::to_string(stop.column) +

@@ -29,8 +29,10 @@
 #include <string>
 #include <string_view>
 
-#include "../oddeven_split/byte_blocks.hpp"
 #include "../oddeven_split/integer_reader.hpp"
+#include "../oddeven_split/kernels/block_masks.hpp"
+#include "../oddeven_split/kernels/kernel_choice.hpp"
+#include "../oddeven_split/kernels/swar_kernel.hpp"
 
 namespace {
 

@@ -1,18 +1,24 @@
-// The WebAssembly kernel: four SIMD128 registers of sixteen bytes, for the
-// build that runs in a browser or under Node's WASI. WebAssembly has no
+// The WebAssembly scanning kernel: a block as four SIMD128 registers of
+// sixteen bytes, for the build that runs in a browser or under Node's WASI. WebAssembly has no
 // run-time choice of instructions (a module that uses SIMD does not load
 // where SIMD is missing), so the build is compiled with -msimd128 throughout
 // and every engine that runs the page has it: Chromium, Firefox, Safari
 // since 16.4, Node since 16.4. The word kernel stays in the build for the
 // tests, which hold this one to it.
-#ifndef ODDEVEN_SPLIT_SIMD128_KERNEL_HPP
-#define ODDEVEN_SPLIT_SIMD128_KERNEL_HPP
+#ifndef ODDEVEN_SPLIT_KERNELS_SIMD128_KERNEL_HPP
+#define ODDEVEN_SPLIT_KERNELS_SIMD128_KERNEL_HPP
+
+#include "instruction_sets.hpp"
+
+#if ODDEVEN_SPLIT_SIMD128
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include <wasm_simd128.h>
+#include "block_masks.hpp"
+#include "swar_kernel.hpp"
 
 struct Simd128Kernel {
     static constexpr const char* name = "simd128";
@@ -75,5 +81,6 @@ struct Simd128Kernel {
         return count + SwarKernel::count_line_feeds(from, to);
     }
 };
+#endif
 
 #endif

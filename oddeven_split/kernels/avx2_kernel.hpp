@@ -1,0 +1,189 @@
+// The AVX2 scanning kernel, which compresses as the AVX-512 kernel does with
+// the instructions of processors without AVX-512: two registers of 32 bytes,
+// BMI2's pdep and pext to move marks, and a byte shuffle from a table for
+// each eight bytes to keep. On x86-64 with GCC or Clang, chosen at run time
+// where pdep and pext are fast (instruction_sets.hpp, and supported() below).
+#ifndef ODDEVEN_SPLIT_KERNELS_AVX2_KERNEL_HPP
+#define ODDEVEN_SPLIT_KERNELS_AVX2_KERNEL_HPP
+
+#include "instruction_sets.hpp"
+
+#if ODDEVEN_SPLIT_AVX2
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "block_masks.hpp"
+#include "swar_kernel.hpp"
+#include "word_primitives.hpp"
+
+// Whether BMI2's pdep and pext, of which move_marks is made, are microcoded
+// on the processor whose cpuid vendor is `vendor` and whose signature (leaf 1,
+// eax) is `signature`. They are on AMD's processors before Zen 3, families
+// 15h to 18h: Excavator, Zen, Zen+, Zen 2 and Hygon's Dhyana, a Zen. Each
+// then takes tens to hundreds of cycles, depending on the mask, where
+// Intel's processors since Haswell and AMD's since Zen 3 take three. The
+// compressing path makes four of them for each block: there it would lose
+// more than it gains over the SSE2 kernel's number-by-number path, which
+// makes none.
+constexpr bool bit_moves_are_microcoded(std::string_view vendor, std::uint32_t signature)
+{
+    const std::uint32_t base_family = (signature >> 8) & 0xF;
+    const std::uint32_t family = base_family == 0xF ? base_family + ((signature >> 20) & 0xFF) : base_family;
+    return (vendor == "AuthenticAMD" || vendor == "HygonGenuine") && family < 0x19;
+}
+
+// The same for this processor.
+inline bool bit_moves_are_microcoded()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    char vendor[12];
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+        return false;
+    }
+    return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), eax);
+}
+
+// For each value of a byte of marks, the shuffle (_mm_shuffle_epi8) that
+// gathers the bytes of a group of eight that it marks into the first bytes,
+// in order: byte k of entry `marks` is the place of the k-th set bit of
+// `marks`, and 8 more in the second table, for the second group of a
+// register. The bytes after them are 0x80 or 0x88, which the shuffle turns
+// into zeros.
+constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffles()
+{
+    std::array<std::array<std::uint64_t, 256>, 2> shuffles{};
+    for (unsigned marks = 0; marks < 256; ++marks) {
+        std::uint64_t shuffle = 0x80 * every_byte;
+        unsigned k = 0;
+        for (unsigned place = 0; place < 8; ++place) {
+            if (((marks >> place) & 1U) != 0) {
+                shuffle = (shuffle & ~(std::uint64_t{0xFF} << (8 * k))) | (std::uint64_t{place} << (8 * k));
+                ++k;
+            }
+        }
+        shuffles[0][marks] = shuffle;
+        shuffles[1][marks] = shuffle + 8 * every_byte;
+    }
+    return shuffles;
+}
+
+inline constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffle = gathering_shuffles();
+
+// The compressing kernel for processors with AVX2 but not AVX-512 VBMI2:
+// two registers of 32 bytes classify the block, BMI2 moves marks as for
+// Avx512Kernel, and the bytes to keep are gathered eight at a time with a
+// shuffle from a table. The reader runs it compiled for these instructions
+// (compiled_for below).
+struct Avx2Kernel {
+    static constexpr const char* name = "avx2";
+    static constexpr bool compresses = true;
+    static constexpr std::size_t lanes = 32;
+
+    // Whether this processor runs the kernel, and runs it faster than the
+    // SSE2 kernel: not where pdep and pext are microcoded (see
+    // bit_moves_are_microcoded), which keeps the SSE2 kernel there.
+    static bool supported()
+    {
+        __builtin_cpu_init();
+        return static_cast<bool>(__builtin_cpu_supports("avx2")) && static_cast<bool>(__builtin_cpu_supports("bmi")) &&
+               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
+               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt() && !bit_moves_are_microcoded();
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i load(const char* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes(char c) { return _mm256_set1_epi8(c); }
+
+    // 0xFF in each byte from `low` to `low + count - 1`, as Sse2Kernel's.
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes_in_range(__m256i v, char low, int count)
+    {
+        const __m256i shifted = _mm256_add_epi8(v, bytes(static_cast<char>(-128 - low)));
+        return _mm256_cmpgt_epi8(bytes(static_cast<char>(-128 + count)), shifted);
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(__m256i marks)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p)
+    {
+        BlockMasks masks;
+        for (std::size_t i = 0; i < block_size; i += lanes) {
+            const __m256i v = load(p + i);
+            const __m256i space =
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
+            const __m256i minus = _mm256_cmpeq_epi8(v, bytes('-'));
+            masks.space |= mask_of(space) << i;
+            masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
+            masks.sign |= mask_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, bytes('+')), minus)) << i;
+            masks.minus |= mask_of(minus) << i;
+            masks.zero |= mask_of(_mm256_cmpeq_epi8(v, bytes('0'))) << i;
+            masks.low_bit |= mask_of(_mm256_slli_epi16(v, 7)) << i;  // each byte's lowest bit moved to its highest
+        }
+        return masks;
+    }
+
+    // For each k, keeps the k-th set bit of `to` where the k-th set bit of `from` is in `marks`.
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+    {
+        return _pdep_u64(_pext_u64(marks, from), to);
+    }
+
+    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
+    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
+    // returns how many it wrote. Each group of eight bytes is gathered by
+    // one shuffle and stored as eight bytes where the bytes of the groups
+    // before it end, so that nothing is stored past at + block_size.
+    ODDEVEN_SPLIT_AVX2_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        constexpr std::size_t group = 8;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < block_size; i += 2 * group) {
+            const __m128i text =
+                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_set1_epi8(' '));
+            const auto first = static_cast<std::uint8_t>(kept >> i);
+            const auto second = static_cast<std::uint8_t>(kept >> (i + group));
+            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[1][second]),
+                static_cast<long long>(gathering_shuffle[0][first]));
+            const __m128i gathered = _mm_shuffle_epi8(text, shuffle);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), gathered);
+            count += static_cast<std::size_t>(std::popcount(first));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(at + count), _mm_castsi128_ps(gathered));
+            count += static_cast<std::size_t>(std::popcount(second));
+        }
+        return count;
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
+    {
+        std::uint64_t count = 0;
+        for (; to - from >= static_cast<std::ptrdiff_t>(lanes); from += lanes) {
+            count += static_cast<std::uint64_t>(std::popcount(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(from), bytes('\n'))))));
+        }
+        return count + SwarKernel::count_line_feeds(from, to);
+    }
+};
+#endif
+
+#endif

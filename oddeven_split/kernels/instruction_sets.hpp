@@ -1,0 +1,64 @@
+// Which instruction sets the build has scanning kernels for, and how a
+// function is compiled for a kernel's instructions where the rest of the
+// program is not: the one place that says which kernels exist on which
+// targets. Each kernel's own header (sse2_kernel.hpp, avx2_kernel.hpp,
+// avx512_kernel.hpp, simd128_kernel.hpp) is empty where its macro is 0; kernel_choice.hpp lists
+// the kernels that are built, and chooses among them.
+#ifndef ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
+#define ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
+
+// Whether the build has the SSE2 kernel, and whether it may run it without
+// asking the processor: ODDEVEN_SPLIT_SSE2 is 1 where the compiler targets
+// SSE2, 2 where the kernel is compiled for it alone and chosen at run time.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ODDEVEN_SPLIT_SSE2 1
+#define ODDEVEN_SPLIT_SSE2_CODE
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_SSE2 2
+#define ODDEVEN_SPLIT_SSE2_CODE __attribute__((target("sse2")))
+#else
+#define ODDEVEN_SPLIT_SSE2 0
+#endif
+
+// Whether the build has the two compressing kernels, chosen at run time: on
+// x86-64 with GCC or Clang. The AVX-512 kernel where the processor has the
+// byte instructions (AVX-512 BW) and the byte compression (VBMI2) that it
+// needs; the AVX2 kernel where it has AVX2 and moves bits fast with BMI2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_AVX512 1
+#define ODDEVEN_SPLIT_AVX512_CODE __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
+#define ODDEVEN_SPLIT_AVX2 1
+#define ODDEVEN_SPLIT_AVX2_CODE __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt")))
+#include <cpuid.h>
+#else
+#define ODDEVEN_SPLIT_AVX512 0
+#define ODDEVEN_SPLIT_AVX2 0
+#endif
+
+// Whether the build has the WebAssembly SIMD128 kernel: where the whole
+// program is compiled for SIMD128 (-msimd128), as WebAssembly has no choice
+// of instructions at run time.
+#if defined(__wasm_simd128__)
+#define ODDEVEN_SPLIT_SIMD128 1
+#else
+#define ODDEVEN_SPLIT_SIMD128 0
+#endif
+
+#if ODDEVEN_SPLIT_AVX512 || ODDEVEN_SPLIT_AVX2
+// Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
+// the compressing kernels are compiled for. Every processor with AVX2 and
+// BMI2 has it, but
+// where it lacked, the instruction would run as bsr and count wrong instead
+// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
+// for it.
+inline bool has_lzcnt()
+{
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 5)) != 0;
+}
+#endif
+
+#endif
