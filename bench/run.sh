@@ -10,7 +10,9 @@
 # /usr/bin/time), after one untimed run that measures its peak memory, and
 # prints each one's median, minimum and maximum in milliseconds, its peak
 # memory, and its time relative to the I/O floor and to the textbook loop; at
-# the end, oddeven_split's ratios of every shape side by side.
+# the end, oddeven_split's ratios of every shape side by side. oddeven_split
+# runs once with the kernel it chooses itself, and once more with each kernel
+# that this processor runs, named by ODDEVEN_SPLIT_KERNEL (rows kernel:NAME).
 #
 # usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 5 rounds)
 # BENCH_CPUS=0 bench/run.sh runs every command on CPU 0 alone (taskset -c),
@@ -57,19 +59,35 @@ commands=(
   "wc -w input.txt > /dev/null"
 )
 
+# The kernels that this processor runs, as oddeven_split lists them when
+# asked for one that it does not have.
+kernels=$(cd "$work" && { ODDEVEN_SPLIT_KERNEL=none "$build/oddeven_split" 2>&1 || true; } | sed -n 's/.*; it runs //p' | tr -d ',')
+if [[ -z $kernels ]]; then
+  echo "bench: oddeven_split did not list its kernels" >&2
+  exit 1
+fi
+for kernel in $kernels; do
+  names+=("kernel:$kernel")
+  commands+=("ODDEVEN_SPLIT_KERNEL=$kernel $build/oddeven_split")
+done
+
 # One timed run of command $2 in the folder of $1: its wall time in seconds.
 # A command without shell syntax is started directly, so that no shell's
-# start is timed.
+# start is timed; leading NAME=VALUE words go to its environment.
 measure() {
   (cd "$work/$1" && python3 -c '
 import os, shlex, sys, time
 command = sys.argv[1]
 argv = ["sh", "-c", command] if any(c in command for c in "<>|&;$\x27\"") else shlex.split(command)
+environment = dict(os.environ)
+while argv[0] != "sh" and "=" in argv[0]:
+    name, _, value = argv.pop(0).partition("=")
+    environment[name] = value
 cpus = os.environ.get("BENCH_CPUS", "")
 if cpus:
     argv = ["taskset", "-c", cpus] + argv
 start = time.perf_counter()
-child = os.posix_spawnp(argv[0], argv, os.environ)
+child = os.posix_spawnp(argv[0], argv, environment)
 _, status, _ = os.wait4(child, 0)
 elapsed = time.perf_counter() - start
 if status != 0:
@@ -82,7 +100,7 @@ print("%.6f" % elapsed)
 # (a child of Python would count the memory of Python too). Untimed: it also
 # warms the caches for the timed rounds.
 peak_memory() {
-  (cd "$work/$1" && /usr/bin/time -f '%M' -o "$work/$1.peak" sh -c "exec $2")
+  (cd "$work/$1" && /usr/bin/time -f '%M' -o "$work/$1.peak" sh -c "exec env $2")
   cat "$work/$1.peak"
 }
 
@@ -92,8 +110,7 @@ echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) c
 echo "times in milliseconds of wall clock; vs_floor: median / the I/O floor's median (lower is better),"
 echo "vs_textbook: the textbook loop's median / median (higher is better)"
 printf '%-7s %-14s %9s %9s %9s %9s %9s %12s\n' shape command median_ms min_ms max_ms peak_KiB vs_floor vs_textbook
-summary_floor=""
-summary_textbook=""
+declare -A summary_floor summary_textbook
 for shape in "${shapes[@]}"; do
   rm -rf "${work:?}"/*
   "$build/bench/generate_input" "$size_mib" "$work/input.txt" "$shape"
@@ -103,13 +120,17 @@ for shape in "${shapes[@]}"; do
   done
 
   # The same files from the program and from the baseline, or no timing at all.
-  (cd "$work/oddeven_split" && "$build/oddeven_split")
   (cd "$work/textbook" && "$build/bench/textbook_split")
-  for file in odd.dat even.dat; do
-    if ! cmp "$work/oddeven_split/$file" "$work/textbook/$file"; then
-      echo "bench: $shape: $file differs between oddeven_split and the textbook loop" >&2
-      exit 1
-    fi
+  for name in oddeven_split $(printf 'kernel:%s ' $kernels); do
+    kernel=""
+    [[ $name == kernel:* ]] && kernel=${name#kernel:}
+    (cd "$work/$name" && ODDEVEN_SPLIT_KERNEL=$kernel "$build/oddeven_split")
+    for file in odd.dat even.dat; do
+      if ! cmp "$work/$name/$file" "$work/textbook/$file"; then
+        echo "bench: $shape: $file differs between $name and the textbook loop" >&2
+        exit 1
+      fi
+    done
   done
 
   for i in "${!names[@]}"; do
@@ -123,7 +144,7 @@ for shape in "${shapes[@]}"; do
 
   textbook=$(median_of < "$work/textbook.runs")
   floor=$(median_of < "$work/io-floor.runs")
-  for name in io-floor oddeven_split textbook awk wc-w; do
+  for name in "${names[@]}"; do
     times=$(cat "$work/$name.runs")
     median=$(echo "$times" | median_of)
     min=$(echo "$times" | sort -n | head -1)
@@ -137,13 +158,19 @@ for shape in "${shapes[@]}"; do
     read -r median_ms min_ms max_ms vs_floor vs_textbook <<< "$row"
     printf '%-7s %-14s %9s %9s %9s %9s %9s %12s\n' "$shape" "$name" "$median_ms" "$min_ms" "$max_ms" "$peak" \
       "$vs_floor" "$vs_textbook"
-    if [[ $name == oddeven_split ]]; then
-      summary_floor+=$(printf '  %s %s' "$shape" "$vs_floor")
-      summary_textbook+=$(printf '  %s %s' "$shape" "$vs_textbook")
+    if [[ $name == oddeven_split || $name == kernel:* ]]; then
+      summary_floor[$name]+=$(printf '  %s %s' "$shape" "$vs_floor")
+      summary_textbook[$name]+=$(printf '  %s %s' "$shape" "$vs_textbook")
     fi
   done
 done
 echo
-echo "files byte-identical to the textbook loop's for every shape"
-echo "oddeven_split, time / I/O floor:$summary_floor"
-echo "oddeven_split, speed vs textbook:$summary_textbook"
+echo "files byte-identical to the textbook loop's for every shape, with every kernel"
+echo "time / I/O floor:"
+for name in oddeven_split $(printf 'kernel:%s ' $kernels); do
+  printf '  %-14s%s\n' "$name" "${summary_floor[$name]}"
+done
+echo "speed vs textbook:"
+for name in oddeven_split $(printf 'kernel:%s ' $kernels); do
+  printf '  %-14s%s\n' "$name" "${summary_textbook[$name]}"
+done

@@ -585,12 +585,14 @@ ReadStop for_each_integer_with(Source& source, std::span<char> buffer, Take& tak
     return compiled_for<Kernel>([&] { return read_integers<Kernel>(source, buffer, take); });
 }
 
-// The same with the fastest kernel that the build contains.
+// The same with the kernel at `kernel_index` of kernel_table: by default the
+// fastest that the build contains and the processor supports.
 template <typename Source, typename Take>
-ReadStop for_each_integer(Source& source, std::span<char> buffer, Take& take)
+ReadStop for_each_integer(
+    Source& source, std::span<char> buffer, Take& take, std::size_t kernel_index = fastest_kernel_index())
 {
-    return with_fastest_kernel(
-        [&](auto kernel) { return for_each_integer_with<decltype(kernel)>(source, buffer, take); });
+    return with_kernel(
+        kernel_index, [&](auto kernel) { return for_each_integer_with<decltype(kernel)>(source, buffer, take); });
 }
 
 #endif

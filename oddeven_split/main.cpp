@@ -17,11 +17,13 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "../common/command_line.hpp"
 #include "files.hpp"
 #include "integer_reader.hpp"
+#include "kernels/kernel_choice.hpp"
 #include "parity_writer.hpp"
 
 constexpr const char* program_name = "oddeven_split";
@@ -35,10 +37,20 @@ constexpr const char* usage =
     "and writes each of them, followed by one space, to odd.dat or even.dat there,\n"
     "by its parity. Both files are created or emptied on every run.\n"
     "\n"
+    "Environment: ODDEVEN_SPLIT_KERNEL names the scanning kernel that reads\n"
+    "input.txt (avx512, avx2, sse2, simd128 or swar, as the build has them); the\n"
+    "files are the same with each. Unset or empty, the fastest one that this\n"
+    "processor runs.\n"
+    "\n"
     "Exit status: 0 when every integer of input.txt was written; 1 when reading\n"
     "stopped early, a file could not be opened, read, written or closed, two of\n"
     "the names are one file, or there is too little memory, as said on standard\n"
-    "error (also when this text cannot be written); 2 for an unexpected argument.\n";
+    "error (also when this text cannot be written); 2 where ODDEVEN_SPLIT_KERNEL\n"
+    "names no kernel that this processor runs, and 2 for an unexpected argument.\n";
+
+// The environment variable that names the kernel to read with, so that the
+// tests and the benchmark can meet every kernel through the real program.
+constexpr const char* kernel_variable = "ODDEVEN_SPLIT_KERNEL";
 
 void report_file_error(const char* name, int error)
 {
@@ -114,6 +126,35 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
         [&](int a, int b) { return files[a]->is_open() && files[b]->is_open() && same_file(ids[a], ids[b]); });
 }
 
+// The index in kernel_table of the kernel that reads input.txt: the one
+// that ODDEVEN_SPLIT_KERNEL names, or the fastest that this processor runs
+// where it is unset or empty. A name that is unknown, or whose kernel this
+// processor cannot run, is said in one line with the kernels it can run;
+// then there is none.
+std::optional<std::size_t> chosen_kernel()
+{
+    const char* const name = std::getenv(kernel_variable);
+    if (name == nullptr || *name == '\0') {
+        return fastest_kernel_index();
+    }
+    const std::size_t index = kernel_named(name);
+    if (index < built_kernel_count && kernel_table[index].supported()) {
+        return index;
+    }
+    std::cerr << program_name << ": " << kernel_variable << ": "
+              << (index < built_kernel_count ? "this processor cannot run kernel '" : "no kernel named '") << name
+              << "'; it runs";
+    const char* separator = " ";
+    for (const KernelEntry& kernel : kernel_table) {
+        if (kernel.supported()) {
+            std::cerr << separator << kernel.name;
+            separator = ", ";
+        }
+    }
+    std::cerr << std::endl;
+    return std::nullopt;
+}
+
 int main(int argc, char** argv)
 {
     fail_writes_past_file_size_limit();
@@ -124,6 +165,10 @@ int main(int argc, char** argv)
     if (!standard_descriptors_open()) {
         report_file_error("/dev/null", errno);
         return EXIT_FAILURE;
+    }
+    const std::optional<std::size_t> kernel = chosen_kernel();
+    if (!kernel) {
+        return exit_usage_error;
     }
     // Everything the split needs, obtained before any file is created or
     // emptied. From malloc, which says no by returning null: where memory is
@@ -151,7 +196,7 @@ int main(int argc, char** argv)
     evenfile.make_empty();
 
     ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
-    const ReadStop stop = for_each_integer(infile, reader_buffer, writer);
+    const ReadStop stop = for_each_integer(infile, reader_buffer, writer, *kernel);
     writer.flush();
 
     bool complete = report_read_stop(stop);

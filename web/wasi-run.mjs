@@ -2,8 +2,8 @@
 //
 //   node --no-warnings web/wasi-run.mjs build/web/oddeven_split.wasm [ARGUMENT...]
 //
-// The program gets the arguments, this process's standard streams and the
-// current directory (preopened as "."), and this process exits with the
+// The program gets the arguments, this process's standard streams, the
+// current directory (preopened as ".") and ODDEVEN_SPLIT_KERNEL, and this process exits with the
 // program's status. The end-to-end tests put this in front of each program.
 import { openSync, readFileSync } from "node:fs";
 import { basename } from "node:path";
@@ -24,7 +24,8 @@ const descriptor = (fd, flags) => (isatty(fd) ? openSync(`/dev/fd/${fd}`, flags)
 const wasi = new WASI({
   version: "preview1",
   args: [basename(file, ".wasm"), ...args],
-  env: {},
+  // oddeven_split's choice of kernel, for the tests to meet each.
+  env: "ODDEVEN_SPLIT_KERNEL" in process.env ? { ODDEVEN_SPLIT_KERNEL: process.env.ODDEVEN_SPLIT_KERNEL } : {},
   preopens: { ".": process.cwd() },
   stdin: descriptor(0, "r"),
   stdout: descriptor(1, "w"),

@@ -85,6 +85,17 @@ inline std::size_t fastest_kernel_index()
     return chosen;
 }
 
+// The index in kernel_table of the kernel called `name`, or
+// built_kernel_count where the build has none of that name.
+constexpr std::size_t kernel_named(std::string_view name)
+{
+    std::size_t index = 0;
+    while (index < built_kernel_count && kernel_table[index].name != name) {
+        ++index;
+    }
+    return index;
+}
+
 // Calls f(Kernel{}) with the fastest kernel that the build contains and the
 // processor supports, and returns what f returns.
 template <typename F>

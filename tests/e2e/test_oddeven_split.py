@@ -2,10 +2,12 @@
 and the one line on stderr, each case in a fresh working directory."""
 
 import os
+import re
 import resource
 import shutil
 import stat
 import subprocess
+import tempfile
 import threading
 import unittest
 from pathlib import Path
@@ -45,6 +47,19 @@ CASES = [
     (b"", b"", b"", 0, b""),
     (b" \n\n ", b"", b"", 0, b""),
 ]
+
+
+# The kernel that the whole module runs with, when the test runner names one.
+KERNEL = os.environ.get("ODDEVEN_SPLIT_KERNEL", "")
+
+
+def setUpModule():
+    """Skips the module, naming the reason, where this processor cannot run KERNEL."""
+    if KERNEL:
+        with tempfile.TemporaryDirectory(prefix="e2e-") as empty:
+            done = run(cwd=Path(empty))
+        if done.status == 2 and b"cannot run" in done.stderr:
+            raise unittest.SkipTest(done.stderr.decode().strip())
 
 
 class OddEvenSplit(ProgramTest):
@@ -310,6 +325,24 @@ class OddEvenSplit(ProgramTest):
                        stderr=ERR + b"odd.dat: is the same file as input.txt\n")
         self.assertEqual(Path(device).read_bytes(), before)
         self.assertFalse((self.workdir / "even.dat").exists())
+
+    # ODDEVEN_SPLIT_KERNEL names the kernel that reads; a name that the
+    # build does not have is refused before any file is touched, with the
+    # kernels that this processor runs (the words always among them, last),
+    # and status 2. Empty, it is as if unset: the fastest kernel reads.
+    def test_kernel_by_name(self):
+        self.write("input.txt", b"1 2 3")
+        for name in ("bogus", "SWAR", "swar ", "avx", "words"):
+            with self.subTest(kernel=name):
+                done = run(cwd=self.workdir, env={"ODDEVEN_SPLIT_KERNEL": name})
+                self.assertEqual(done.status, 2)
+                self.assertRegex(done.stderr, rb"^oddeven_split: ODDEVEN_SPLIT_KERNEL: no kernel named '"
+                                 + re.escape(name.encode()) + rb"'; it runs ([a-z0-9]+, )*swar\r?\n$")
+                self.assertEqual(sorted(path.name for path in self.workdir.iterdir()), ["input.txt"])
+        for name in ("swar", ""):
+            with self.subTest(kernel=name):
+                self.assertRun(run(cwd=self.workdir, env={"ODDEVEN_SPLIT_KERNEL": name}), 0, stdout=b"")
+                self.assertOutputs(b"1 3 ", b"2 ")
 
     # Both outputs thrown away on /dev/null is no conflict: a device that
     # any number of writers share loses nothing of a file.
