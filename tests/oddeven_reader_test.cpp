@@ -261,6 +261,9 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
 // everywhere.
 TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
 {
+    if (!read_errors_modelled) {
+        GTEST_SKIP() << "the reference meets a read error through a C++ exception, which this build lacks";
+    }
     // clang-format off
     const std::string cases[] = {
         "1 2 3", "12 -34\n+56 7", "2147483647 -2147483648 8", "1 x 2", "- 5", "00000000000000000000001 2",
@@ -316,7 +319,12 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
         {&stopped, never, 10, 10, {"odd.dat: write error", "even.dat: write error", stop_report}},
         {&stopped, never, never, never, {stop_report}},
     };
+    std::size_t skipped = 0;
     for (const Case& c : cases) {
+        if (c.readable != never && !read_errors_modelled) {
+            ++skipped;
+            continue;
+        }
         SCOPED_TRACE("read error after " + std::to_string(c.readable) + ", room for " + std::to_string(c.even_room) +
                      " even and " + std::to_string(c.odd_room) + " odd bytes");
         const SplitFiles expected =
@@ -342,6 +350,9 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
                 }
             }
         });
+    }
+    if (skipped != 0) {
+        GTEST_SKIP() << skipped << " cases with a read error need C++ exceptions, which this build lacks";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -255,6 +256,15 @@ inline SplitFiles split_as_textbook(const Reading& reading, std::size_t even_roo
     return files;
 }
 
+// Whether the reference below can meet a read error: its stream buffer
+// throws, as a file stream's does, and the WebAssembly build has no C++
+// exceptions. Without them, the tests that need a read error are skipped.
+#if defined(__cpp_exceptions)
+constexpr bool read_errors_modelled = true;
+#else
+constexpr bool read_errors_modelled = false;
+#endif
+
 // A stream buffer over `text` that serves its first `readable` bytes and then
 // throws from underflow, as a file stream's buffer does on a read error; at
 // the end of the text it ends as usual. It tells its position, which is where
@@ -271,7 +281,11 @@ protected:
     int_type underflow() override
     {
         if (fails_) {
+#if defined(__cpp_exceptions)
             throw std::runtime_error("read error");
+#else
+            std::abort();  // no test asks for a read error without exceptions
+#endif
         }
         return traits_type::eof();
     }
@@ -299,6 +313,7 @@ inline Reading read_with_extraction(std::string text, std::size_t readable = nev
     for (;;) {
         before = in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
         bool extracted = false;
+#if defined(__cpp_exceptions)
         try {
             extracted = static_cast<bool>(in >> n);
         } catch (const std::runtime_error&) {
@@ -306,6 +321,9 @@ inline Reading read_with_extraction(std::string text, std::size_t readable = nev
             // skipped leave `>>`; libstdc++ catches it and turns the stream bad.
             in.setstate(std::ios::badbit);
         }
+#else
+        extracted = static_cast<bool>(in >> n);
+#endif
         if (!extracted) {
             break;
         }
