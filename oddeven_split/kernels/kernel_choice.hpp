@@ -47,10 +47,12 @@ struct KernelEntry {
 
 // The kernels of BuiltKernels, in the same order.
 inline constexpr std::array<KernelEntry, built_kernel_count> kernel_table =
-    []<std::size_t... I>(std::index_sequence<I...>) {
-        return std::array<KernelEntry, built_kernel_count>{KernelEntry{
-            std::tuple_element_t<I, BuiltKernels>::name, &std::tuple_element_t<I, BuiltKernels>::supported}...};
-    }(std::make_index_sequence<built_kernel_count>{});
+    []<std::size_t... I>(std::index_sequence<I...>)
+{
+    return std::array<KernelEntry, built_kernel_count>{
+        KernelEntry{std::tuple_element_t<I, BuiltKernels>::name, &std::tuple_element_t<I, BuiltKernels>::supported}...};
+}
+(std::make_index_sequence<built_kernel_count>{});
 
 // Calls f(Kernel{}) with the kernel at `index` of BuiltKernels (the last
 // for an index past the end), and returns what f returns.
