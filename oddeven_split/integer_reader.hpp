@@ -395,32 +395,57 @@ struct BlockText {
     std::uint64_t long_numbers;  // the first significant digit of each number with ten or more of them
 };
 
+// The masks that text_of_region works out on the way, in order; the reading
+// guide's picture draws each under its name (tools/block_picture.cpp).
+struct CompressingSteps {
+    std::uint64_t token;               // the bytes of the region's numbers: signs and digits
+    std::uint64_t last_digits;         // the last digit of each number, the byte before its end
+    std::uint64_t nonzero;             // the digits other than 0
+    std::uint64_t before_significant;  // signs and zeros that are no last digit
+    std::uint64_t leading;             // each number's sign and leading zeros
+    std::uint64_t significant;         // the digits from the first significant one
+    std::uint64_t firsts;              // each number's first significant digit
+    std::uint64_t zero_starts;         // the start of each number whose value is 0
+    std::uint64_t minus;               // the minus signs that are written
+    std::uint64_t odd_last_digits;     // the last digits that are odd
+    std::uint64_t odd_ends;            // the end of each odd number
+    std::uint64_t odd_starts;          // the start of each odd number
+};
+
 template <typename Kernel>
-BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
+CompressingSteps compressing_steps(const BlockMasks& m, const BlockRegion& r)
 {
-    const std::uint64_t token = (m.digit | m.sign) & r.bytes;
-    const std::uint64_t last_digits = r.ends >> 1;
-    const std::uint64_t nonzero = m.digit & ~m.zero & token;
+    CompressingSteps s{};
+    s.token = (m.digit | m.sign) & r.bytes;
+    s.last_digits = r.ends >> 1;
+    s.nonzero = m.digit & ~m.zero & s.token;
     // The sign and leading zeros: the run from a number's start that holds
     // neither a nonzero digit nor the last digit. Adding a start's bit to
     // its run clears the run (and sets the bit after it).
-    const std::uint64_t before_significant = token & ~(nonzero | last_digits);
-    const std::uint64_t leading = before_significant & ~(before_significant + r.starts);
-    const std::uint64_t significant = token & ~leading;
-    const std::uint64_t firsts = significant & ~(significant << 1);
+    s.before_significant = s.token & ~(s.nonzero | s.last_digits);
+    s.leading = s.before_significant & ~(s.before_significant + r.starts);
+    s.significant = s.token & ~s.leading;
+    s.firsts = s.significant & ~(s.significant << 1);
     // A minus sign is written unless the number is zero: unless its first
     // significant digit is a 0 (its last digit, then). Each number has one
-    // bit in `firsts` and one in the starts: move_marks carries the marks
-    // of the k-th first digit to the k-th start.
-    const std::uint64_t zero_starts = Kernel::move_marks(firsts & m.zero, firsts, r.starts);
-    const std::uint64_t minus = r.starts & m.minus & ~zero_starts;
+    // bit in `firsts` and one in the starts: move_marks carries the mark of
+    // the k-th first digit to the k-th start.
+    s.zero_starts = Kernel::move_marks(s.firsts & m.zero, s.firsts, r.starts);
+    s.minus = r.starts & m.minus & ~s.zero_starts;
     // The bytes of each odd number, from its start to the whitespace after
     // it: the pairs of start and end bits, subtracted as one number.
-    const std::uint64_t odd_last_digits = last_digits & m.low_bit;
-    const std::uint64_t odd_ends = odd_last_digits << 1;
-    const std::uint64_t odd_starts = Kernel::move_marks(odd_last_digits, last_digits, r.starts);
-    return BlockText{
-        significant | minus | r.ends, (odd_ends - odd_starts) | odd_ends, runs_of_ten(significant) & firsts};
+    s.odd_last_digits = s.last_digits & m.low_bit;
+    s.odd_ends = s.odd_last_digits << 1;
+    s.odd_starts = Kernel::move_marks(s.odd_last_digits, s.last_digits, r.starts);
+    return s;
+}
+
+template <typename Kernel>
+BlockText text_of_region(const BlockMasks& m, const BlockRegion& r)
+{
+    const CompressingSteps s = compressing_steps<Kernel>(m, r);
+    return BlockText{s.significant | s.minus | r.ends, (s.odd_ends - s.odd_starts) | s.odd_ends,
+        runs_of_ten(s.significant) & s.firsts};
 }
 
 // The start (sign or first digit) of the number of region r that holds byte `at`.

@@ -4,7 +4,8 @@
 // chooses), through the one call that classifies a block; the region, the
 // number starts and ends and the numbers come from the block path's own functions
 // (region_of, region_is_unusual, number_in_block, in_range), and the masks of
-// the compressing path from text_of_region, with the word kernel's portable
+// the compressing path, each step under the name that the code gives it,
+// from compressing_steps and text_of_region, with the word kernel's portable
 // move_marks. The picture is what the code computes, not a drawing.
 //
 //     block_picture                  prints the picture
@@ -48,7 +49,7 @@ constexpr std::string_view marker = "<!-- block_picture: the output of tools/blo
 constexpr std::string_view fence_open = "```text";
 constexpr std::string_view fence_close = "```";
 
-constexpr int label_width = 11;
+constexpr int label_width = 20;
 
 // A byte as one character of the text row: itself when it is printable, a
 // line feed as `$` (as `cat -A` shows it), anything else as `?`.
@@ -128,12 +129,12 @@ std::string picture()
         out << shown(c);
     }
     out << '\n';
-    print_row(out, "whitespace", m.space);
-    print_row(out, "digit", m.digit);
-    print_row(out, "sign", m.sign);
-    print_row(out, "zero", m.zero);
-    print_row(out, "minus", m.minus);
-    print_row(out, "low bit", m.low_bit);
+    print_row(out, "m.space", m.space);
+    print_row(out, "m.digit", m.digit);
+    print_row(out, "m.sign", m.sign);
+    print_row(out, "m.zero", m.zero);
+    print_row(out, "m.minus", m.minus);
+    print_row(out, "m.low_bit", m.low_bit);
     out << '\n';
     print_row(out, "token", token);
     print_row(out, "token << 1", token << 1);
@@ -142,9 +143,9 @@ std::string picture()
         return out.str();
     }
     const BlockRegion r = region_of(m);
-    print_row(out, "region", r.bytes);
-    print_row(out, "start", r.starts);
-    print_row(out, "end", r.ends);
+    print_row(out, "r.bytes", r.bytes);
+    print_row(out, "r.starts", r.starts);
+    print_row(out, "r.ends", r.ends);
     if (region_is_unusual(m, r)) {
         out << "\na stray byte or a sign out of place: the general path reads the region\n";
         return out.str();
@@ -167,15 +168,30 @@ std::string picture()
             << (lowest_bit(n) != 0 ? "odd.dat" : "even.dat") << '\n';
     }
 
-    // The same region read at once, as the compressing kernel does: the
-    // bytes to keep, split by the parity of their number.
+    // The same region read at once, as the compressing kernels do: every
+    // step of compressing_steps, then the bytes to keep, split by the parity
+    // of their number.
+    const CompressingSteps steps = compressing_steps<SwarKernel>(m, r);
     const BlockText text = text_of_region<SwarKernel>(m, r);
     out << "\nall at once, as the AVX-512 and AVX2 kernels read the region:\n";
-    print_row(out, "kept", text.kept);
-    print_row(out, "odd", text.odd);
-    print_row(out, "odd kept", text.kept & text.odd);
-    print_row(out, "even kept", text.kept & ~text.odd);
-    print_row(out, "ten digits", text.long_numbers);
+    print_row(out, "token", steps.token);
+    print_row(out, "last_digits", steps.last_digits);
+    print_row(out, "nonzero", steps.nonzero);
+    print_row(out, "before_significant", steps.before_significant);
+    print_row(out, "leading", steps.leading);
+    print_row(out, "significant", steps.significant);
+    print_row(out, "firsts", steps.firsts);
+    print_row(out, "firsts & m.zero", steps.firsts & m.zero);
+    print_row(out, "zero_starts", steps.zero_starts);
+    print_row(out, "minus", steps.minus);
+    print_row(out, "odd_last_digits", steps.odd_last_digits);
+    print_row(out, "odd_starts", steps.odd_starts);
+    print_row(out, "odd_ends", steps.odd_ends);
+    print_row(out, "text.kept", text.kept);
+    print_row(out, "text.odd", text.odd);
+    print_row(out, "kept & odd", text.kept & text.odd);
+    print_row(out, "kept & ~odd", text.kept & ~text.odd);
+    print_row(out, "text.long_numbers", text.long_numbers);
     out << "odd.dat gets  \"" << kept_text(bytes, text.kept & text.odd) << "\"\n";
     out << "even.dat gets \"" << kept_text(bytes, text.kept & ~text.odd) << "\"\n";
     return out.str();
