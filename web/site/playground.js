@@ -534,6 +534,8 @@ Promise.all([window.playground.ready, exampleLoaded]).then(
     loading.textContent = `Ready${suspend ? "" : " (string_demo runs again after each typed line in this browser)"}.`;
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
     openLinkedCase();
+    // A link pasted into the address bar of this page changes only its #.
+    window.addEventListener("hashchange", openLinkedCase);
   },
   (error) => {
     loading.textContent = `The programs could not be loaded: ${error.message}. Serve this folder over HTTP (see the README).`;

@@ -551,6 +551,8 @@ const CHECKS = {
     }));
     assert.ok(widths.page <= widths.screen, JSON.stringify(widths));
     assert.ok(widths.terminal <= widths.screen, JSON.stringify(widths));
+    // Back to the wide window (WebKit's is shared by the pages after).
+    await page.resize(1280, 900);
   },
 
   async "from disk: playground.html works, with the native bytes; the served site says what to do instead"({ browser, engine }) {

@@ -141,7 +141,7 @@ function start(command, args, ready, env = process.env) {
 async function webkit({ driver, miniBrowser }) {
   const { Builder, By, Key } = await import("selenium-webdriver");
   // Xvfb picks a free display and prints its number on the descriptor given.
-  const xvfb = await start("Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+  const xvfb = await start(process.env.XVFB ?? "Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
     (output) => /^\d+\n/.test(output));
   const display = `:${xvfb.output.trim()}`;
   const port = await freePort();
@@ -169,6 +169,9 @@ async function webkit({ driver, miniBrowser }) {
 
   return {
     async open(url) {
+      // A URL that differs from the page's only after its # would not load
+      // the page anew.
+      await session.get("about:blank");
       await session.get(url);
       // WebDriver classic gives no console here: the page's console is
       // wrapped as soon as the page has loaded, so what is logged on load
@@ -190,7 +193,7 @@ async function webkit({ driver, miniBrowser }) {
         const outcome = await session.executeAsyncScript(
           `const done = arguments[arguments.length - 1];
            Promise.resolve().then(() => (${fn})(arguments[0])).then((value) => done({ value: value === undefined ? null : value }),
-             (error) => done({ error: String(error && error.stack || error) }));`,
+             (error) => done({ error: String(error) + " " + (error && error.stack) }));`,
           arg ?? null,
         );
         if (outcome.error !== undefined) throw new Error(outcome.error);
