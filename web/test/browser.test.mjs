@@ -150,11 +150,17 @@ async function expectTerminal(page, expected) {
 
 const statusOf = async (program) =>
   document.querySelector(`#${program} .status`).textContent;
-const waitForStatus = (page, program, pattern) =>
-  waitFor(page, ({ program, source }) => {
-    const text = document.querySelector(`#${program} .status`).textContent;
-    return new RegExp(source).test(text) ? text : null;
-  }, { program, source: pattern.source }, `${program}'s status to match ${pattern}`);
+const waitForStatus = async (page, program, pattern) => {
+  try {
+    return await waitFor(page, async ({ program, source }) => {
+      const text = document.querySelector(`#${program} .status`).textContent;
+      return new RegExp(source).test(text) ? text : null;
+    }, { program, source: pattern.source }, `${program}'s status to match ${pattern}`);
+  } catch (error) {
+    error.message += `; it is ${JSON.stringify(await page.evaluate(statusOf, program))}`;
+    throw error;
+  }
+};
 
 // Runs cases through window.playground.run in the page; every byte string
 // crosses as a latin1 string.
@@ -530,14 +536,16 @@ const CHECKS = {
 
   async "screenshots, wide and at a phone's width, with nothing wider than the screen"({ open, engine }) {
     const page = await open();
+    // Each result moves what is below it: one click after the other's result.
     await page.click("#array_demo [data-action=run]");
+    await waitForStatus(page, "array_demo", /^Exit status 0/);
     await page.click("#oddeven_split [data-action=run]");
+    await waitForStatus(page, "oddeven_split", /^Exit status 0/);
     await page.click("#string_demo [data-action=run]");
     await waitFor(page, async () => document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
     await page.type("Hello");
     await page.press("Enter");
     await waitForStatus(page, "string_demo", /^Exit status 0/);
-    await waitForStatus(page, "oddeven_split", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
     await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
 
