@@ -127,7 +127,10 @@ async function runFromButton(program, work) {
     if (error?.name !== "AbortError") {
       failed(program, error);
     } else {
-      for (const shown of place.querySelectorAll("pre")) shown.textContent = "";
+      for (const shown of place.querySelectorAll("pre")) {
+        shown.textContent = "";
+        shown.classList.add("empty");
+      }
       status.textContent = `Stopped after ${Math.round(performance.now() - start)} ms: ${STOPPED[program]}`;
     }
   } finally {
