@@ -8,7 +8,8 @@
 # read; lintian must find no error and no warning in the .deb. The .zip: its
 # three programs are PE32 console programs, its README.txt and LICENSE.txt
 # have CR LF line breaks, and array_demo.exe under wine writes the transcript
-# with CR LF line breaks.
+# with CR LF line breaks. The .tar.gz and the .zip hold playground.html, the
+# web workflow's (which must have run first), at their top.
 #
 # Wine runs in the windows-x86 build's prefix, with whatever environment the
 # caller gives it (.ci/run passes QEMU_RESERVED_VA where wine runs under qemu).
@@ -115,6 +116,10 @@ mkdir "$scratch/tgz"
 tar -xzf "$tgz" -C "$scratch/tgz"
 top=$scratch/tgz/$(basename "$tgz" .tar.gz)
 check_programs tar.gz "$top"
+cmp -s "$top/playground.html" build/web/playground.html || fail "tar.gz: playground.html is missing or not build/web/playground.html"
+dpkg-deb -c "$deb" > "$scratch/deb-files"
+! grep -q playground.html "$scratch/deb-files" || fail ".deb: holds playground.html, meant for the archives alone"
+echo "tar.gz: playground.html at its top; the .deb has none"
 
 mkdir "$scratch/zip"
 unzip -q "$zip" -d "$scratch/zip"
@@ -122,6 +127,7 @@ top=$scratch/zip/$(basename "$zip" .zip)
 # The README and the licence as Windows text: every line break CR LF.
 sed 's/$/\r/' "$scratch/README" | cmp -s - "$top/README.txt" || fail "zip: README.txt is missing or not packaging/README with CR LF line breaks"
 sed 's/$/\r/' LICENSE | cmp -s - "$top/LICENSE.txt" || fail "zip: LICENSE.txt is missing or not LICENSE with CR LF line breaks"
+cmp -s "$top/playground.html" build/web/playground.html || fail "zip: playground.html is missing or not build/web/playground.html"
 for program in array_demo oddeven_split string_demo; do
   [[ $(file -b "$top/bin/$program.exe") == "PE32 executable (console) Intel 80386"* ]] \
     || fail "zip: bin/$program.exe is not a 32-bit Windows console program"
@@ -135,4 +141,4 @@ status=0
 [ "$status" -eq 0 ] || fail "zip: array_demo.exe under wine: exit status $status ($(head -c 200 "$scratch/err"))"
 cmp -s "$scratch/out" "$scratch/array_demo.crlf" \
   || fail "zip: array_demo.exe's output under wine differs from the transcript with CR LF line breaks"
-echo "zip: three PE32 console programs, README.txt and LICENSE.txt with CR LF; array_demo.exe writes the CR LF transcript under wine"
+echo "zip: three PE32 console programs, README.txt and LICENSE.txt with CR LF, playground.html; array_demo.exe writes the CR LF transcript under wine"

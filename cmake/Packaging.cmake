@@ -66,6 +66,22 @@ License: Expat
   include(cmake/ManPages.cmake)
 endif()
 
+# The playground in one file, written by the web workflow: at the top of the
+# .tar.gz and of the .zip, beside bin/, for a user who unpacks one to open it
+# or hand it on. Not in the .deb, whose files go where Debian puts them: the
+# file is installed only as the component "playground", which
+# packaging/cpack-config.cmake adds for the archive generators alone.
+set(PLAYGROUND_HTML ${PROJECT_SOURCE_DIR}/build/web/playground.html CACHE FILEPATH
+  "playground.html, the playground in one file, for the .tar.gz and .zip packages (cmake --workflow --preset web writes it)")
+if(EXISTS ${PLAYGROUND_HTML})
+  install(FILES ${PLAYGROUND_HTML} DESTINATION . COMPONENT playground EXCLUDE_FROM_ALL)
+else()
+  message(STATUS "No ${PLAYGROUND_HTML}: the .tar.gz and .zip packages leave out playground.html (cmake --workflow --preset web writes it)")
+  install(CODE "message(STATUS \"playground.html left out\")" COMPONENT playground EXCLUDE_FROM_ALL)
+endif()
+configure_file(${packaging_dir}/cpack-config.cmake ${packaging_build_dir}/cpack-config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${packaging_build_dir}/cpack-config.cmake)
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "Seed 7f9c484f maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three console programs: arrays, odd/even files, strings")

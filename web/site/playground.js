@@ -1,18 +1,35 @@
 // The page: one place for each program, and window.playground, through which
-// the page itself runs them (and a test can too).
+// the page itself runs them (and a test can too). The programs run in Web
+// Workers (programs.js), so the page keeps answering, and a run can be
+// stopped. The one-file page (playground.html) sets window.playgroundEmbedded
+// first: the worker's code, the programs and the files the page shows.
 import { Terminal } from "./vendor/xterm/xterm.mjs";
-import { Input, NeedInput, canSuspend, load, run } from "./runner.js";
+import { caseLink, linkedCase } from "./link.js";
+import { Input, NeedInput, canSuspend, load, prepareWorkers, run } from "./programs.js";
 
 const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
+const embedded = window.playgroundEmbedded;
 
 // Typed input waits inside the running program where the browser can suspend
 // it; `?input=rerun` asks for the way other browsers get (to try it here).
 const suspend = canSuspend && new URLSearchParams(location.search).get("input") !== "rerun";
 
+// A file of the site as text: from the one-file page itself, or fetched.
+async function siteText(path) {
+  if (embedded !== undefined) {
+    if (!Object.hasOwn(embedded.files, path)) throw new Error("not in this page");
+    return embedded.files[path];
+  }
+  const response = await fetch(path);
+  if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+  return response.text();
+}
+
 let modules = null;
-const loaded = load(PROGRAMS, new URL("programs/", import.meta.url));
+prepareWorkers(embedded?.worker);
+const loaded = load(PROGRAMS, new URL("programs/", import.meta.url), embedded?.programs);
 
 window.playground = {
   // Resolves once the three programs are fetched and compiled.
@@ -21,13 +38,22 @@ window.playground = {
     window.playground.readyAt = performance.now();
   }),
 
-  // run(program, {args, stdin, files}) resolves to {status, stdout, stderr,
-  // files}; see runner.js. `stdin` may also be a playground.Input that the
-  // page fills as the user types, and `onOutput(fd, bytes)` sees each write.
+  // run(program, {args, stdin, files, signal}) resolves to {status, stdout,
+  // stderr, files}; see programs.js. `stdin` may also be a playground.Input
+  // that the page fills as the user types, `onOutput(fd, bytes)` sees each
+  // write, and `signal` (an AbortSignal) stops the run: it then rejects with
+  // an AbortError.
   async run(program, options = {}) {
     await window.playground.ready;
     if (!Object.hasOwn(modules, program)) throw new Error(`no program named ${JSON.stringify(program)}`);
     return run(modules[program], program, { suspend, ...options });
+  },
+
+  // link({program, files, stdin}): the URL of this page that reopens that
+  // case; throws a RangeError for a case too large for a URL.
+  link(held) {
+    if (!PROGRAMS.includes(held?.program)) throw new Error(`no program named ${JSON.stringify(held?.program)}`);
+    return caseLink(location.href, held);
   },
 
   Input,
@@ -70,16 +96,58 @@ function failed(program, error) {
   console.error(error);
 }
 
-// array_demo: run, read.
-control("array_demo", "run").addEventListener("click", async () => {
+// What a stopped run of each program leaves, said on the page.
+const STOPPED = {
+  array_demo: "nothing of it is shown.",
+  oddeven_split: "its files are dropped, and the working directory is as it was before the run.",
+  string_demo: "what it printed before is still in the terminal.",
+};
+
+// A run started by a Run button: while it goes, the page says so, Run is
+// disabled and Stop ends it. `work(signal)` does the run; a stopped run
+// rejects with an AbortError and shows only that it was stopped.
+async function runFromButton(program, work) {
+  const controller = new AbortController();
+  const runButton = control(program, "run");
+  const stopButton = control(program, "stop");
+  const place = section(program).querySelector(".result");
+  const status = place.querySelector(".status");
+  place.hidden = false;
+  place.classList.add("running");
+  status.classList.remove("failed");
+  status.textContent = `Running ${program}…`;
+  runButton.disabled = true;
+  stopButton.disabled = false;
+  const stop = () => controller.abort();
+  stopButton.addEventListener("click", stop);
   const start = performance.now();
   try {
-    const result = await window.playground.run("array_demo");
-    showResult("array_demo", result, performance.now() - start);
+    await work(controller.signal, start);
   } catch (error) {
-    failed("array_demo", error);
+    if (error?.name !== "AbortError") {
+      failed(program, error);
+    } else {
+      for (const shown of place.querySelectorAll("pre")) {
+        shown.textContent = "";
+        shown.classList.add("empty");
+      }
+      status.textContent = `Stopped after ${Math.round(performance.now() - start)} ms: ${STOPPED[program]}`;
+    }
+  } finally {
+    place.classList.remove("running");
+    stopButton.removeEventListener("click", stop);
+    stopButton.disabled = true;
+    runButton.disabled = false;
   }
-});
+}
+
+// array_demo: run, read.
+control("array_demo", "run").addEventListener("click", () =>
+  runFromButton("array_demo", async (signal, start) => {
+    const result = await window.playground.run("array_demo", { signal });
+    showResult("array_demo", result, performance.now() - start);
+  }),
+);
 
 // oddeven_split: a working directory that stays between runs, with input.txt
 // editable, and every file shown and downloadable.
@@ -145,6 +213,7 @@ function showFiles() {
       const content = document.createElement("pre");
       content.className = "file-content";
       content.tabIndex = 0;
+      content.setAttribute("role", "region");
       content.setAttribute("aria-label", `Contents of ${name}`);
       content.dataset.file = name;
       content.textContent = decoder.decode(data.subarray(0, PREVIEW));
@@ -182,20 +251,17 @@ control("oddeven_split", "clear").addEventListener("click", () => {
   showFiles();
 });
 
-control("oddeven_split", "run").addEventListener("click", async () => {
-  const start = performance.now();
-  try {
-    const result = await window.playground.run("oddeven_split", { files: Object.fromEntries(directory) });
+control("oddeven_split", "run").addEventListener("click", () =>
+  runFromButton("oddeven_split", async (signal, start) => {
+    const result = await window.playground.run("oddeven_split", { files: Object.fromEntries(directory), signal });
     const milliseconds = performance.now() - start;
     directory.clear();
     for (const [name, data] of Object.entries(result.files)) directory.set(name, data);
     showResult("oddeven_split", result, milliseconds);
     showInputText();
     showFiles();
-  } catch (error) {
-    failed("oddeven_split", error);
-  }
-});
+  }),
+);
 
 // string_demo: a terminal. The line being typed is edited here, as a
 // terminal's line discipline does, and sent to the program on Enter.
@@ -252,36 +318,65 @@ function showOutput(fd, bytes) {
 
 let session = null;
 
-function startSession() {
-  const current = { line: "", typed: [], ended: false, done: false, shown: 0, input: null };
+// Runs string_demo in the terminal; `typeahead` is typed in once the
+// program first waits for input (a link's lines).
+function startSession(typeahead = "") {
+  session?.controller.abort();
+  const controller = new AbortController();
+  const current = { line: "", sent: "", typed: [], ended: false, done: false, shown: 0, input: null, controller };
+  const { signal } = controller;
   session = current;
   terminal.reset();
   stringStatus.textContent = "Running: type a line at the prompt and press Enter.";
   stringStatus.classList.remove("failed");
   control("string_demo", "eof").disabled = false;
+  control("string_demo", "stop").disabled = false;
   terminal.focus();
 
-  const finish = (result) => {
-    if (session !== current) return;
+  // Stop: ends the run, or, between two runs on the lines typed so far,
+  // the session.
+  current.stop = () => {
+    controller.abort();
+    fail(new DOMException("stopped", "AbortError"));
+  };
+  const over = () => {
     current.done = true;
     terminal.write("\x1b[?25l"); // no cursor where nothing more is read
+    control("string_demo", "eof").disabled = true;
+    control("string_demo", "stop").disabled = true;
+  };
+  const finish = (result) => {
+    if (session !== current || current.done) return;
+    over();
     stringStatus.textContent = describeEnd(result);
     stringStatus.classList.toggle("failed", result.status !== 0);
-    control("string_demo", "eof").disabled = true;
+  };
+  const waiting = () => {
+    if (session !== current || typeahead === "") return;
+    const typed = typeahead;
+    typeahead = "";
+    typeIn(typed);
   };
   const fail = (error) => {
-    if (session !== current || error instanceof NeedInput) return;
-    current.done = true;
+    if (session !== current || current.done) return;
+    if (error instanceof NeedInput) {
+      waiting();
+      return;
+    }
+    over();
+    if (error?.name === "AbortError") {
+      stringStatus.textContent = `Stopped: ${STOPPED.string_demo}`;
+      return;
+    }
     stringStatus.textContent = `The page could not run string_demo: ${error.message}`;
     stringStatus.classList.add("failed");
-    control("string_demo", "eof").disabled = true;
     console.error(error);
   };
 
   if (suspend) {
     current.input = new Input(new Uint8Array(0), false);
     const onOutput = (fd, bytes) => session === current && showOutput(fd, bytes);
-    window.playground.run("string_demo", { stdin: current.input, onOutput }).then(finish, fail);
+    window.playground.run("string_demo", { stdin: current.input, onOutput, onWaiting: waiting, signal }).then(finish, fail);
     current.send = (bytes) => current.input.push(bytes);
     current.end = () => current.input.end();
   } else {
@@ -298,7 +393,7 @@ function startSession() {
         }
       };
       const stdin = new Input(new Uint8Array(current.typed.flatMap((bytes) => [...bytes])), current.ended);
-      window.playground.run("string_demo", { stdin, onOutput }).then(finish, fail);
+      window.playground.run("string_demo", { stdin, onOutput, signal }).then(finish, fail);
     };
     current.send = (bytes) => {
       current.typed.push(bytes);
@@ -316,6 +411,7 @@ function endInput() {
   if (session === null || session.done || session.ended) return;
   if (session.line !== "") {
     // As at a terminal: Ctrl-D after some text sends that text, unended.
+    session.sent += session.line;
     session.send(encoder.encode(session.line));
     session.line = "";
     return;
@@ -324,12 +420,14 @@ function endInput() {
   session.end();
 }
 
-terminal.onData((data) => {
+// What is typed at the terminal, or given by a link as if typed.
+function typeIn(data) {
   if (session === null || session.done || session.ended) return;
   if (data.startsWith("\x1b")) return; // arrow keys and other escape sequences
   for (const character of data) {
     if (character === "\r" || character === "\n") {
       terminal.write("\r\n");
+      session.sent += `${session.line}\n`;
       session.send(encoder.encode(`${session.line}\n`));
       session.line = "";
     } else if (character === "\x7f" || character === "\b") {
@@ -344,9 +442,11 @@ terminal.onData((data) => {
       terminal.write(character);
     }
   }
-});
+}
+terminal.onData(typeIn);
 
-control("string_demo", "run").addEventListener("click", startSession);
+control("string_demo", "run").addEventListener("click", () => startSession());
+control("string_demo", "stop").addEventListener("click", () => session?.stop());
 control("string_demo", "eof").addEventListener("click", () => {
   endInput();
   terminal.focus();
@@ -359,9 +459,7 @@ for (const details of document.querySelectorAll("details.source")) {
     details.dataset.loaded = "yes";
     const code = details.querySelector("code:not(summary code)");
     try {
-      const response = await fetch(details.dataset.source);
-      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-      code.textContent = await response.text();
+      code.textContent = await siteText(details.dataset.source);
     } catch (error) {
       code.textContent = `Could not load ${details.dataset.source}: ${error.message}`;
     }
@@ -370,19 +468,77 @@ for (const details of document.querySelectorAll("details.source")) {
 
 // Ready: the example input in place and every Run button enabled.
 const loading = document.getElementById("loading");
-const exampleLoaded = fetch("examples/oddeven_split/input.txt")
-  .then((response) => (response.ok ? response.arrayBuffer() : new ArrayBuffer(0)))
+const exampleLoaded = siteText("examples/oddeven_split/input.txt")
+  .then((text) => encoder.encode(text), () => new Uint8Array(0))
   .then((bytes) => {
-    example = new Uint8Array(bytes);
+    example = bytes;
     directory.set("input.txt", example);
     showInputText();
     showFiles();
   });
 
+// Link: the URL of this page with the program's case, shown to be copied.
+function showLink(program, held) {
+  const place = section(program).querySelector(".link");
+  place.hidden = false;
+  place.replaceChildren();
+  try {
+    const url = window.playground.link(held);
+    const label = document.createElement("label");
+    label.textContent = "Link to this case (copy it): ";
+    const field = document.createElement("input");
+    field.readOnly = true;
+    field.value = url;
+    label.append(field);
+    place.append(label);
+    field.select();
+    place.classList.remove("failed");
+  } catch (error) {
+    place.textContent = error.message;
+    place.classList.add("failed");
+  }
+}
+
+control("oddeven_split", "link").addEventListener("click", () =>
+  showLink("oddeven_split", { program: "oddeven_split", files: Object.fromEntries(directory) }),
+);
+control("string_demo", "link").addEventListener("click", () =>
+  showLink("string_demo", { program: "string_demo", stdin: session === null ? "" : session.sent }),
+);
+
+// A page opened by a link shows its case: oddeven_split's files in its
+// working directory, string_demo run with the lines typed for it.
+function openLinkedCase() {
+  let held;
+  try {
+    held = linkedCase(location.href);
+  } catch {
+    held = undefined;
+  }
+  if (held === null) return;
+  if (held === undefined || !PROGRAMS.includes(held.program)) {
+    loading.textContent += " This link holds no case that the page can read.";
+    loading.classList.add("failed");
+    return;
+  }
+  if (held.program === "oddeven_split") {
+    directory.clear();
+    for (const [name, data] of Object.entries(held.files)) directory.set(name, data);
+    showInputText();
+    showFiles();
+  } else if (held.program === "string_demo") {
+    startSession(decoder.decode(held.stdin).replace(/\n/g, "\r"));
+  }
+  section(held.program).scrollIntoView();
+}
+
 Promise.all([window.playground.ready, exampleLoaded]).then(
   () => {
     loading.textContent = `Ready${suspend ? "" : " (string_demo runs again after each typed line in this browser)"}.`;
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
+    openLinkedCase();
+    // A link pasted into the address bar of this page changes only its #.
+    window.addEventListener("hashchange", openLinkedCase);
   },
   (error) => {
     loading.textContent = `The programs could not be loaded: ${error.message}. Serve this folder over HTTP (see the README).`;

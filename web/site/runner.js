@@ -1,6 +1,6 @@
-// Runs a program built for WASI in the page: its arguments, its standard
-// input, its standard output and error, and a working directory of files
-// held in memory. The page and window.playground.run both go through here.
+// Runs a program built for WASI: its arguments, its standard input, its
+// standard output and error, and a working directory of files held in
+// memory. It runs in a Web Worker (worker.js), off the page's thread.
 import {
   Fd,
   File,
@@ -182,39 +182,19 @@ function growNewFiles(dir) {
   };
 }
 
-// Fetches and compiles the programs: {name: WebAssembly.Module}.
-export async function load(names, base = new URL("programs/", import.meta.url)) {
-  const modules = await Promise.all(
-    names.map(async (name) => {
-      const url = new URL(`${name}.wasm`, base);
-      try {
-        // Compiles while the bytes arrive, and lets the browser cache the code.
-        return await WebAssembly.compileStreaming(fetch(url));
-      } catch (error) {
-        if (!(error instanceof TypeError)) throw error;
-        // A server that does not say application/wasm, or a failed fetch.
-        const response = await fetch(url);
-        if (!response.ok) throw new Error(`${name}.wasm: ${response.status} ${response.statusText}`);
-        return WebAssembly.compile(await response.arrayBuffer());
-      }
-    }),
-  );
-  return Object.fromEntries(names.map((name, i) => [name, modules[i]]));
-}
-
 // Runs `module` as the program `name` to its end: `args` (strings), `stdin`
 // (an Input, or bytes or a string read to their end), `files` (name to bytes
 // or string: the working directory before the run) and `onOutput(fd, bytes)`
 // for each write to standard output (1) or error (2) as it happens. With
 // `suspend` (where the browser can), a read of an Input that is still empty
-// waits for its next bytes.
+// waits for its next bytes, after calling `onWaiting()`.
 //
 // Resolves to {status, stdout, stderr, files}: the exit status (null when
 // the program ended by a trap, with `trap` its message), both outputs whole,
 // and the working directory after the run. Rejects with NeedInput when the
 // program reads an Input that is neither ended nor holds bytes, and the
 // browser cannot suspend it until they come.
-export async function run(module, name, { args = [], stdin = "", files = {}, onOutput, suspend = canSuspend } = {}) {
+export async function run(module, name, { args = [], stdin = "", files = {}, onOutput, onWaiting, suspend = canSuspend } = {}) {
   const input = stdin instanceof Input ? stdin : new Input(stdin);
   const stdout = new Output(1, onOutput);
   const stderr = new Output(2, onOutput);
@@ -223,14 +203,16 @@ export async function run(module, name, { args = [], stdin = "", files = {}, onO
     new Map(Object.entries(files).map(([file, data]) => [file, new GrowingFile(toBytes(data))])),
   );
   growNewFiles(directory.dir);
-  const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory]);
+  // The shim logs every system call unless told not to.
+  const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory], { debug: false });
   const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport } };
 
   const waits = suspend && !input.ended;
   if (waits) {
     const read = wasi.wasiImport.fd_read;
     imports.wasi_snapshot_preview1.fd_read = new WebAssembly.Suspending(async (fd, ...rest) => {
-      if (fd === 0) {
+      if (fd === 0 && input.waitable()) {
+        onWaiting?.();
         while (input.waitable()) await input.arrival();
       }
       return read(fd, ...rest);

@@ -1,32 +1,75 @@
-// The site in a real browser: Debian's chromium, headless, driven by
-// playwright-core (which never downloads a browser of its own). The site is
-// served from a subpath of a local server, as a static host would serve it.
+// The playground in real browsers: one table of checks, run by each engine of
+// engines.mjs (Chromium, Firefox ESR, WebKitGTK), on the site served from a
+// subpath of a local server, as a static host would serve it, and on the
+// one-file playground.html opened from disk.
 //
-// Environment: SITE (the built site folder), CHROMIUM (the browser),
+// Environment: SITE (the built site folder), ONE_FILE (playground.html),
 // SCREENSHOTS (where the screenshots go), GOLDEN (tests/golden), EXAMPLE
-// (the example input.txt). Prints the page's ready time and the time of a
-// 16 MiB split.
+// (the example input.txt), ENGINES (a comma-separated choice of chromium,
+// firefox, webkit; all three by default), and the browsers' paths
+// (engines.mjs). Prints, per engine, the page's ready time, the time of a
+// 16 MiB split, the longest wait of a 10 ms timer during a 48 MiB split and
+// how long a 256 MiB split takes to stop once aborted.
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { chromium } from "playwright-core";
+import { pathToFileURL } from "node:url";
+import { ENGINES } from "./engines.mjs";
 
 const SITE = resolve(process.env.SITE ?? "build/web/site");
-const CHROMIUM = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const ONE_FILE = resolve(process.env.ONE_FILE ?? "build/web/playground.html");
 const SCREENSHOTS = resolve(process.env.SCREENSHOTS ?? "build/web");
 const ROOT = new URL("../..", import.meta.url).pathname;
 const GOLDEN = process.env.GOLDEN ?? join(ROOT, "tests/golden");
 const EXAMPLE = process.env.EXAMPLE ?? join(ROOT, "oddeven_split/example/input.txt");
 const SUBPATH = "/some/where/playground/";
+const CHOSEN = (process.env.ENGINES ?? Object.keys(ENGINES).join(",")).split(",");
 
-const TRANSCRIPT = readFileSync(join(GOLDEN, "array_demo.txt"));
+const TRANSCRIPT = readFileSync(join(GOLDEN, "array_demo.txt"), "latin1");
 const STRING_RESULTS = "6\nCDE\nBCDEF\nBwxyzEF\n";
 const PROMPT = "Put string: ";
+const MiB = 1024 * 1024;
 
+// A deterministic input of at least `size` bytes: pseudo-random 32-bit
+// integers, ten to a line, ending in a separator, so that copies of it
+// joined are an input too.
+function largeInput(size) {
+  let seed = 2463534242;
+  const parts = [];
+  let length = 0;
+  for (let i = 0; length < size; i++) {
+    seed ^= seed << 13;
+    seed ^= seed >>> 17;
+    seed ^= seed << 5;
+    seed >>>= 0;
+    const part = `${seed | 0}${i % 10 === 9 ? "\n" : " "}`;
+    parts.push(part);
+    length += part.length;
+  }
+  return Buffer.from(parts.join(""));
+}
+
+// FNV-1a of bytes; the page computes the same on what the program wrote.
+function fnv(bytes) {
+  let hash = 0x811c9dc5;
+  for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  return hash;
+}
+const FNV_IN_PAGE = fnv.toString();
+
+const LARGE = largeInput(16 * MiB);
+const LARGE_NUMBERS = LARGE.toString().split(/\s+/).filter((word) => word !== "").map(Number);
+const LARGE_EXPECTED = Object.fromEntries(
+  [["odd", (n) => n % 2 !== 0], ["even", (n) => n % 2 === 0]].map(([name, wanted]) => {
+    const bytes = Buffer.from(LARGE_NUMBERS.filter(wanted).map((n) => `${n} `).join(""));
+    return [name, { size: bytes.length, fnv: fnv(bytes) }];
+  }),
+);
+
+// The site, and /large/N: the 16 MiB input repeated to N MiB.
 const TYPES = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript",
@@ -34,16 +77,18 @@ const TYPES = {
   ".css": "text/css",
   ".wasm": "application/wasm",
 };
-
 let server;
 let origin;
-let profile;
-let context;
-const consoleErrors = [];
-
 before(async () => {
   server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const large = /^\/large\/(\d+)$/.exec(path);
+    if (large !== null) {
+      response.writeHead(200, { "Content-Type": "text/plain" });
+      for (let copies = Number(large[1]) / 16; copies > 0; copies--) response.write(LARGE);
+      response.end();
+      return;
+    }
     if (!path.startsWith(SUBPATH)) {
       response.writeHead(404).end();
       return;
@@ -63,49 +108,31 @@ before(async () => {
   });
   await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
   origin = `http://127.0.0.1:${server.address().port}`;
-
-  profile = mkdtempSync(join(tmpdir(), "playground-profile-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-    viewport: { width: 1280, height: 900 },
-    acceptDownloads: true,
-  });
 });
+after(() => new Promise((closed) => server.close(closed)));
 
-after(async () => {
-  await context?.close();
-  await new Promise((closed) => (server ? server.close(closed) : closed()));
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
+const scratch = mkdtempSync(join(tmpdir(), "playground-test-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// A fresh page of the site, its console errors collected, its programs loaded.
-async function openPage(query = "") {
-  const page = await context.newPage();
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`${page.url()}: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`${page.url()}: ${error.message}`));
-  await page.goto(`${origin}${SUBPATH}${query}`);
-  await page.evaluate(() => window.playground.ready);
-  await page.getByText(/^Ready/).waitFor();
-  return page;
+// Polls `fn` in the page until it returns something other than false,
+// null or undefined, and returns that.
+async function waitFor(page, fn, arg, what = fn.toString()) {
+  const start = Date.now();
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value !== false && value !== null && value !== undefined) return value;
+    if (Date.now() - start > 60000) throw new Error(`waited a minute for ${what}`);
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
 }
+
+const isReady = () => window.playground?.readyAt != null && document.getElementById("loading").textContent.startsWith("Ready");
 
 // What the terminal of string_demo shows, one string per row, trailing
 // blanks removed, and the empty rows at its end dropped.
-async function terminalText(page) {
-  const rows = await page
-    .locator("#string_demo .xterm-rows > div")
-    .evaluateAll((divs) => divs.map((div) => div.textContent.replace(/\u00a0/g, " ").trimEnd()));
+async function terminalText() {
+  const rows = Array.from(document.querySelectorAll("#string_demo .xterm-rows > div"), (div) =>
+    div.textContent.replace(/\u00a0/g, " ").trimEnd());
   while (rows.length > 0 && rows.at(-1) === "") rows.pop();
   return rows.join("\n");
 }
@@ -114,24 +141,38 @@ async function terminalText(page) {
 // given at its next frame), then checks it.
 async function expectTerminal(page, expected) {
   let shown;
-  for (const start = Date.now(); Date.now() - start < 10000; await page.waitForTimeout(50)) {
-    shown = await terminalText(page);
+  for (const start = Date.now(); Date.now() - start < 10000; await new Promise((wait) => setTimeout(wait, 50))) {
+    shown = await page.evaluate(terminalText);
     if (shown === expected) break;
   }
   assert.equal(shown, expected);
 }
 
+const statusOf = async (program) =>
+  document.querySelector(`#${program} .status`).textContent;
+const waitForStatus = async (page, program, pattern) => {
+  try {
+    return await waitFor(page, async ({ program, source }) => {
+      const text = document.querySelector(`#${program} .status`).textContent;
+      return new RegExp(source).test(text) ? text : null;
+    }, { program, source: pattern.source }, `${program}'s status to match ${pattern}`);
+  } catch (error) {
+    error.message += `; it is ${JSON.stringify(await page.evaluate(statusOf, program))}`;
+    throw error;
+  }
+};
+
 // Runs cases through window.playground.run in the page; every byte string
 // crosses as a latin1 string.
 async function runInPage(page, cases) {
-  const results = await page.evaluate(async (runs) => {
+  return page.evaluate(async (runs) => {
     const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
     const text = (data) => Array.from(data, (b) => String.fromCharCode(b)).join("");
     const done = [];
     for (const { program, args, stdin, files } of runs) {
       const result = await window.playground.run(program, {
         args,
-        stdin: stdin === undefined ? undefined : bytes(stdin),
+        stdin: stdin == null ? undefined : bytes(stdin),
         files: Object.fromEntries(Object.entries(files ?? {}).map(([name, data]) => [name, bytes(data)])),
       });
       done.push({
@@ -143,306 +184,472 @@ async function runInPage(page, cases) {
     }
     return done;
   }, cases.map(({ expected, ...run }) => run));
-  return results.map((result) => ({
-    status: result.status,
-    stdout: Buffer.from(result.stdout, "latin1"),
-    stderr: Buffer.from(result.stderr, "latin1"),
-    files: Object.fromEntries(Object.entries(result.files).map(([name, data]) => [name, Buffer.from(data, "latin1")])),
-  }));
 }
 
-// A deterministic input of at least `size` bytes: pseudo-random 32-bit
-// integers, ten to a line. Runs here and, serialised, in the page.
-function largeInput(size) {
-  let seed = 2463534242;
-  const parts = [];
-  let length = 0;
-  for (let i = 0; length < size; i++) {
-    seed ^= seed << 13;
-    seed ^= seed >>> 17;
-    seed ^= seed << 5;
-    seed >>>= 0;
-    const part = `${seed | 0}${i % 10 === 9 ? "\n" : " "}`;
-    parts.push(part);
-    length += part.length;
+// The cases that window.playground.run must give byte for byte as the
+// native programs do, served and from disk.
+const err = (text) => `oddeven_split: ${text}\n`;
+const split = (input, odd, even, status, stderr = "") => ({
+  program: "oddeven_split",
+  files: input === null ? { "odd.dat": "stale" } : { "input.txt": input },
+  expected: { status, stdout: "", stderr, files: { ...(input === null ? {} : { "input.txt": input }), "odd.dat": odd, "even.dat": even } },
+});
+const typed = (line, shown) => ({
+  program: "string_demo",
+  stdin: line,
+  expected: { status: 0, stdout: STRING_RESULTS + PROMPT + shown, stderr: "", files: {} },
+});
+const RUN_CASES = [
+  { program: "array_demo", expected: { status: 0, stdout: TRANSCRIPT, stderr: "", files: {} } },
+  typed("Hello\n", "Hello\nHeill\n"),
+  typed("", "\n\n"),
+  typed("Q\n", "Q\nQ\n"),
+  typed("abcd\n", "abcd\nabill\n"),
+  typed("123456789\n", "123456789\n12ill6789\n"),
+  typed("abcdefghijkl\n", "abcdefghi\nabillfghi\n"),
+  typed("\ta\tb\n", "\ta\tb\n\taill\n"),
+  typed("Hello", "Hello\nHeill\n"),
+  typed("ab\ncd\n", "ab\nabill\n"),
+  split("1 2 3 4 5", "1 3 5 ", "2 4 ", 0),
+  split("-7 0 -8 +6 007", "-7 7 ", "0 -8 6 ", 0),
+  split("3 x 4", "3 ", "", 1, err("input.txt:1:3: not an integer")),
+  split("12abc 7", "", "12 ", 1, err("input.txt:1:3: not an integer")),
+  split("1 2147483648", "1 ", "", 1, err("input.txt:1:3: integer out of range")),
+  split(null, "", "", 1, err("input.txt: No such file or directory")),
+  {
+    program: "oddeven_split",
+    args: ["--version"],
+    expected: { status: 0, stdout: "oddeven_split 1.0.0\n", stderr: "", files: {} },
+  },
+  {
+    program: "string_demo",
+    args: ["extra"],
+    expected: {
+      status: 2, stdout: "", stderr: "string_demo: unexpected argument 'extra'\nTry 'string_demo --help'.\n", files: {},
+    },
+  },
+];
+
+async function expectRunCases(page) {
+  const results = await runInPage(page, RUN_CASES);
+  for (const [i, { expected, ...run }] of RUN_CASES.entries()) {
+    assert.deepEqual(results[i], expected, JSON.stringify(run));
   }
-  return parts.join("");
 }
 
-describe("the playground page", () => {
-  test("loads its programs with no console error, and says how long that took", async () => {
-    const page = await openPage();
-    const readyAt = await page.evaluate(() => window.playground.readyAt);
-    const navigation = await page.evaluate(() => {
-      const [entry] = performance.getEntriesByType("navigation");
-      const fetched = performance.getEntriesByType("resource")
-        .reduce((sum, resource) => sum + resource.encodedBodySize, entry.encodedBodySize);
-      return { loaded: entry.loadEventEnd, fetched };
-    });
-    const sinceLoad = readyAt - navigation.loaded;
-    console.log(`ready: the programs loaded ${readyAt.toFixed(0)} ms after navigation start, ` +
-      `${Math.abs(sinceLoad).toFixed(0)} ms ${sinceLoad < 0 ? "before" : "after"} the load event ` +
-      `(${(navigation.fetched / 1024).toFixed(0)} KiB fetched)`);
+// The checks, each on a fresh page. `open(query)` opens the served site
+// (query: what follows its path) and waits until it is ready.
+const CHECKS = {
+  async "loads its programs, says how long that took, and logs nothing"({ open, engine, figures }) {
+    const page = await open();
+    const { readyAt, fetched } = await page.evaluate(async () => ({
+      readyAt: window.playground.readyAt,
+      fetched: performance.getEntriesByType("resource").reduce((sum, entry) => sum + entry.encodedBodySize,
+        performance.getEntriesByType("navigation")[0]?.encodedBodySize ?? 0),
+    }));
+    figures.ready = `${readyAt.toFixed(0)} ms (${(fetched / 1024).toFixed(0)} KiB fetched)`;
     assert.equal(typeof readyAt, "number");
-    for (const name of ["Run array_demo", "Run string_demo", "Run oddeven_split"]) {
-      assert.ok(await page.getByRole("button", { name }).isEnabled(), name);
-    }
-    assert.deepEqual(consoleErrors, []);
-    await page.close();
-  });
+    assert.deepEqual(await page.evaluate(async () =>
+      Array.from(document.querySelectorAll(".controls button"), (button) => `${button.textContent}: ${button.disabled}`)), [
+      "Run array_demo: false", "Stop array_demo: true",
+      "Run string_demo: false", "Stop string_demo: true", "End input (Ctrl-D): true", "Link: false",
+      "Run oddeven_split: false", "Stop oddeven_split: true", "Example input.txt: false",
+      "Empty the directory: false", "Link: false",
+    ]);
+    assert.equal(await page.evaluate(async () => window.playground.suspend), ENGINES[engine].suspends);
+  },
 
-  test("array_demo: Run, then its transcript, empty stderr and status 0", async () => {
-    const page = await openPage();
-    // Keyboard alone: focus the button and press Enter.
-    await page.getByRole("button", { name: "Run array_demo" }).focus();
-    await page.keyboard.press("Enter");
-    const place = page.locator("#array_demo");
-    await assert.doesNotReject(place.getByText(/^Exit status 0/).waitFor());
-    assert.equal(await place.locator("pre.stdout").textContent(), TRANSCRIPT.toString());
-    assert.equal(await place.locator("pre.stderr").textContent(), "");
-    await page.close();
-  });
+  async "array_demo: Run from the keyboard, then its transcript, empty stderr and status 0"({ open }) {
+    const page = await open();
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").focus());
+    await page.press("Enter");
+    await waitForStatus(page, "array_demo", /^Exit status 0/);
+    assert.deepEqual(await page.evaluate(async () => [
+      document.querySelector("#array_demo pre.stdout").textContent,
+      document.querySelector("#array_demo pre.stderr").textContent,
+    ]), [TRANSCRIPT, ""]);
+  },
 
-  for (const [mode, query] of [["suspended while it waits", ""], ["run again on each line", "?input=rerun"]]) {
-    test(`string_demo (${mode}): its prompt, a typed line, Ctrl-D and the button`, async () => {
-      const page = await openPage(query);
-      const place = page.locator("#string_demo");
-      assert.equal(await page.evaluate(() => window.playground.suspend), query === "");
-
-      await page.getByRole("button", { name: "Run string_demo" }).click();
-      await page.waitForFunction(() =>
-        document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
+  async "string_demo: its prompt, a typed line, Ctrl-D and the button, in each input mode the engine has"({ open, engine }) {
+    // Where the engine can suspend a program, the other way is tried too.
+    for (const query of ENGINES[engine].suspends ? ["", "?input=rerun"] : [""]) {
+      const page = await open(query);
+      const started = async () => {
+        await page.click("#string_demo [data-action=run]");
+        await waitFor(page, async () => document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
+      };
+      await started();
       await expectTerminal(page, `${STRING_RESULTS}${PROMPT}`.trimEnd());
-      assert.match(await place.locator(".status").textContent(), /^Running/);
+      assert.match(await page.evaluate(statusOf, "string_demo"), /^Running/);
       // The keyboard is not trapped: Escape, then Tab, leaves the terminal.
-      const inTerminal = () => page.evaluate(() =>
+      const inTerminal = () => page.evaluate(async () =>
         document.activeElement === document.querySelector("#string_demo .xterm-helper-textarea"));
       assert.ok(await inTerminal());
-      await page.keyboard.press("Escape");
-      await page.keyboard.press("Tab");
+      await page.press("Escape");
+      await page.press("Tab");
       assert.ok(!(await inTerminal()));
-      await page.locator("#string_demo .xterm-helper-textarea").focus();
-      await page.keyboard.type("Hello, world");
-      await page.keyboard.press("Backspace");
-      await page.keyboard.press("Enter");
-      await place.getByText(/^Exit status 0/).waitFor();
+      await page.evaluate(async () => document.querySelector("#string_demo .xterm-helper-textarea").focus());
+      await page.type("Hello, world");
+      await page.press("Backspace");
+      await page.press("Enter");
+      await waitForStatus(page, "string_demo", /^Exit status 0/);
       await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello, worl\nHello, wo\nHeill, wo`);
 
       // Ctrl-D at once: the end of input, read as an empty line.
-      await page.getByRole("button", { name: "Run string_demo" }).click();
-      await page.waitForFunction(() =>
-        document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
-      await page.keyboard.press("Control+D");
-      await place.getByText(/^Exit status 0/).waitFor();
+      await started();
+      await page.press("Control+D");
+      await waitForStatus(page, "string_demo", /^Exit status 0/);
       await expectTerminal(page, `${STRING_RESULTS}${PROMPT}`.trimEnd());
 
       // Text, then the button: the text is sent unended, then the input ends.
       // As at a terminal, the program's line follows the echo on its row.
-      await page.getByRole("button", { name: "Run string_demo" }).click();
-      await page.waitForFunction(() =>
-        document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
-      await page.keyboard.type("Hi");
-      await page.getByRole("button", { name: "End input (Ctrl-D)" }).click();
-      await page.getByRole("button", { name: "End input (Ctrl-D)" }).click();
-      await place.getByText(/^Exit status 0/).waitFor();
+      await started();
+      await page.type("Hi");
+      await page.click("#string_demo [data-action=eof]");
+      await page.click("#string_demo [data-action=eof]");
+      await waitForStatus(page, "string_demo", /^Exit status 0/);
       await expectTerminal(page, `${STRING_RESULTS}${PROMPT}HiHi\nHiill`);
-      assert.deepEqual(consoleErrors, []);
-      await page.close();
+
+      // Stop while it waits for a line: the run ends, its output stays.
+      await started();
+      await page.click("#string_demo [data-action=stop]");
+      await waitForStatus(page, "string_demo", /^Stopped/);
+      await expectTerminal(page, `${STRING_RESULTS}${PROMPT}`.trimEnd());
+    }
+  },
+
+  async "oddeven_split: the example, an edit, an upload, a missing input.txt, downloads"({ open }) {
+    const page = await open();
+    const shown = () => page.evaluate(async () => ({
+      input: document.getElementById("input-text").value,
+      files: Object.fromEntries(Array.from(document.querySelectorAll("#oddeven_split .files li"), (item) => [
+        item.querySelector("code").textContent,
+        item.querySelector("pre")?.textContent ?? null,
+      ])),
+      stdout: document.querySelector("#oddeven_split pre.stdout").textContent,
+      stderr: document.querySelector("#oddeven_split pre.stderr").textContent,
+    }));
+    const run = async (status) => {
+      await page.click("#oddeven_split [data-action=run]");
+      await waitForStatus(page, "oddeven_split", new RegExp(`^Exit status ${status}`));
+    };
+    const example = readFileSync(EXAMPLE, "utf8");
+    assert.equal((await shown()).input, example);
+    await run(0);
+    assert.deepEqual(await shown(), {
+      input: example,
+      files: { "even.dat": "12 0 8 -16 -2147483648 10 ", "input.txt": null, "odd.dat": "7 -3 41 2147483647 5 " },
+      stdout: "",
+      stderr: "",
     });
-  }
+    // Each Download link gives the file, under its name.
+    assert.deepEqual(await page.evaluate(async () => {
+      const link = document.querySelector('a[aria-label="Download even.dat"]');
+      return [link.download, await (await fetch(link.href)).text()];
+    }), ["even.dat", "12 0 8 -16 -2147483648 10 "]);
 
-  test("oddeven_split: the example, an edit, an upload, a missing input.txt, downloads", async () => {
-    const page = await openPage();
-    const place = page.locator("#oddeven_split");
-    const run = page.getByRole("button", { name: "Run oddeven_split" });
-    const shown = (name) => place.locator(`pre.file-content[data-file="${name}"]`).textContent();
-
-    assert.equal(await page.getByLabel("input.txt", { exact: true }).inputValue(),
-      readFileSync(EXAMPLE, "utf8"));
-    await run.click();
-    await place.getByText(/^Exit status 0/).waitFor();
-    assert.equal(await shown("odd.dat"), "7 -3 41 2147483647 5 ");
-    assert.equal(await shown("even.dat"), "12 0 8 -16 -2147483648 10 ");
-
-    const download = page.waitForEvent("download");
-    await page.getByRole("link", { name: "Download even.dat" }).click();
-    const saved = await (await download).path();
-    assert.equal(readFileSync(saved, "utf8"), "12 0 8 -16 -2147483648 10 ");
-
-    await page.getByLabel("input.txt", { exact: true }).fill("3 x 4");
-    await run.click();
-    await place.getByText(/^Exit status 1/).waitFor();
-    assert.equal(await place.locator("pre.stderr").textContent(),
-      "oddeven_split: input.txt:1:3: not an integer\n");
-    assert.equal(await place.locator("pre.stdout").textContent(), "");
-    assert.equal(await shown("odd.dat"), "3 ");
-    assert.equal(await shown("even.dat"), "");
-
-    await page.locator("#input-upload").setInputFiles({
-      name: "numbers.txt", mimeType: "text/plain", buffer: Buffer.from("-7 0 -8 +6 007\n"),
+    await page.evaluate(async () => {
+      const field = document.getElementById("input-text");
+      field.value = "3 x 4";
+      field.dispatchEvent(new Event("input"));
     });
+    await run(1);
+    assert.deepEqual(await shown(), {
+      input: "3 x 4",
+      files: { "even.dat": "", "input.txt": null, "odd.dat": "3 " },
+      stdout: "",
+      stderr: "oddeven_split: input.txt:1:3: not an integer\n",
+    });
+
+    const upload = join(scratch, "numbers.txt");
+    writeFileSync(upload, "-7 0 -8 +6 007\n");
+    await page.upload("#input-upload", upload);
     // The page reads the chosen file asynchronously.
-    await page.waitForFunction(() => document.getElementById("input-text").value !== "3 x 4");
-    assert.equal(await page.getByLabel("input.txt", { exact: true }).inputValue(), "-7 0 -8 +6 007\n");
-    await run.click();
-    await place.getByText(/^Exit status 0/).waitFor();
-    assert.equal(await shown("odd.dat"), "-7 7 ");
-    assert.equal(await shown("even.dat"), "0 -8 6 ");
+    await waitFor(page, async () => document.getElementById("input-text").value !== "3 x 4");
+    await run(0);
+    assert.deepEqual((await shown()).files, { "even.dat": "0 -8 6 ", "input.txt": null, "odd.dat": "-7 7 " });
+    assert.equal((await shown()).input, "-7 0 -8 +6 007\n");
 
     // Without input.txt, the outputs left by the run before are emptied.
-    await page.getByRole("button", { name: "Delete input.txt" }).click();
-    await run.click();
-    await place.getByText(/^Exit status 1/).waitFor();
-    assert.equal(await place.locator("pre.stderr").textContent(),
-      "oddeven_split: input.txt: No such file or directory\n");
-    assert.equal(await shown("odd.dat"), "");
-    assert.equal(await shown("even.dat"), "");
-    assert.deepEqual(await place.locator(".files code").allTextContents(), ["even.dat", "odd.dat"]);
-    assert.deepEqual(consoleErrors, []);
-    await page.close();
-  });
+    await page.click('button[aria-label="Delete input.txt"]');
+    await run(1);
+    assert.deepEqual(await shown(), {
+      input: "",
+      files: { "even.dat": "", "odd.dat": "" },
+      stdout: "",
+      stderr: "oddeven_split: input.txt: No such file or directory\n",
+    });
+  },
 
-  test("each program's main.cpp, one click away, is the checkout's", async () => {
-    const page = await openPage();
+  async "oddeven_split: Stop ends a long run, which leaves the directory as it was"({ open }) {
+    const page = await open();
+    const large = join(scratch, "large.txt");
+    writeFileSync(large, Buffer.concat(Array(8).fill(LARGE)));
+    await page.upload("#input-upload", large);
+    await waitFor(page, async () => document.getElementById("input-text").readOnly);
+    const before = await page.evaluate(async () => document.querySelector("#oddeven_split .files").textContent);
+    await page.click("#oddeven_split [data-action=run]");
+    await waitForStatus(page, "oddeven_split", /^Running oddeven_split/);
+    await page.click("#oddeven_split [data-action=stop]");
+    const stopped = await waitForStatus(page, "oddeven_split", /^Stopped after \d+ ms/);
+    assert.match(stopped, /working directory is as it was before the run/);
+    assert.equal(await page.evaluate(async () => document.querySelector("#oddeven_split .files").textContent), before);
+    assert.deepEqual(await page.evaluate(async () => [
+      document.querySelector("#oddeven_split [data-action=run]").disabled,
+      document.querySelector("#oddeven_split [data-action=stop]").disabled,
+    ]), [false, true]);
+    // And the next run is whole.
+    await page.click("#oddeven_split [data-action=example]");
+    await page.click("#oddeven_split [data-action=run]");
+    await waitForStatus(page, "oddeven_split", /^Exit status 0/);
+  },
+
+  async "each program's main.cpp, one click away, is the checkout's"({ open }) {
+    const page = await open();
     for (const program of ["array_demo", "oddeven_split", "string_demo"]) {
-      await page.getByText(`Source: ${program}/main.cpp`).click();
-      const code = page.locator(`#${program} details.source pre code`);
-      await page.waitForFunction((p) =>
-        document.querySelector(`#${p} details.source pre code`).textContent !== "Loading…", program);
-      assert.equal(await code.textContent(), readFileSync(join(ROOT, program, "main.cpp"), "utf8"), program);
+      await page.click(`#${program} details.source summary`);
+      const code = await waitFor(page, async (p) => {
+        const text = document.querySelector(`#${p} details.source pre code`).textContent;
+        return text === "Loading…" ? null : text;
+      }, program);
+      assert.equal(code, readFileSync(join(ROOT, program, "main.cpp"), "utf8"), program);
     }
-    await page.close();
-  });
+  },
 
-  test("window.playground.run gives the native bytes", async () => {
-    const page = await openPage();
-    const err = (text) => Buffer.from(`oddeven_split: ${text}\n`);
-    const split = (input, odd, even, status, stderr = Buffer.alloc(0)) => ({
-      program: "oddeven_split",
-      files: input === null ? { "odd.dat": "stale" } : { "input.txt": input },
-      expected: { status, stdout: Buffer.alloc(0), stderr, odd, even },
-    });
-    const typed = (line, shown) => ({
-      program: "string_demo",
-      stdin: line,
-      expected: { status: 0, stdout: Buffer.from(STRING_RESULTS + PROMPT + shown), stderr: Buffer.alloc(0) },
-    });
-    const cases = [
-      { program: "array_demo", expected: { status: 0, stdout: TRANSCRIPT, stderr: Buffer.alloc(0) } },
-      typed("Hello\n", "Hello\nHeill\n"),
-      typed("", "\n\n"),
-      typed("Q\n", "Q\nQ\n"),
-      typed("abcd\n", "abcd\nabill\n"),
-      typed("123456789\n", "123456789\n12ill6789\n"),
-      typed("abcdefghijkl\n", "abcdefghi\nabillfghi\n"),
-      typed("\ta\tb\n", "\ta\tb\n\taill\n"),
-      typed("Hello", "Hello\nHeill\n"),
-      typed("ab\ncd\n", "ab\nabill\n"),
-      split("1 2 3 4 5", "1 3 5 ", "2 4 ", 0),
-      split("-7 0 -8 +6 007", "-7 7 ", "0 -8 6 ", 0),
-      split("3 x 4", "3 ", "", 1, err("input.txt:1:3: not an integer")),
-      split("12abc 7", "", "12 ", 1, err("input.txt:1:3: not an integer")),
-      split("1 2147483648", "1 ", "", 1, err("input.txt:1:3: integer out of range")),
-      split(null, "", "", 1, err("input.txt: No such file or directory")),
-      {
-        program: "oddeven_split",
-        args: ["--version"],
-        expected: { status: 0, stdout: Buffer.from("oddeven_split 1.0.0\n"), stderr: Buffer.alloc(0) },
-      },
-      {
-        program: "string_demo",
-        args: ["extra"],
-        expected: {
-          status: 2,
-          stdout: Buffer.alloc(0),
-          stderr: Buffer.from("string_demo: unexpected argument 'extra'\nTry 'string_demo --help'.\n"),
-        },
-      },
-    ];
-    const results = await runInPage(page, cases);
-    for (const [i, { program, args, stdin, files, expected }] of cases.entries()) {
-      const label = JSON.stringify({ program, args, stdin, files });
-      const result = results[i];
-      assert.equal(result.status, expected.status, label);
-      assert.deepEqual(result.stdout, expected.stdout, label);
-      assert.deepEqual(result.stderr, expected.stderr, label);
-      if (expected.odd !== undefined) {
-        assert.deepEqual(result.files["odd.dat"], Buffer.from(expected.odd), label);
-        assert.deepEqual(result.files["even.dat"], Buffer.from(expected.even), label);
-      } else {
-        assert.deepEqual(result.files, {}, label);
-      }
-    }
-    assert.deepEqual(consoleErrors, []);
-    await page.close();
-  });
+  async "window.playground.run gives the native bytes"({ open }) {
+    await expectRunCases(await open());
+  },
 
-  test("window.playground.run splits 16 MiB, and says how long it took", async () => {
-    const page = await openPage();
-    const size = 16 * 1024 * 1024;
-    const input = largeInput(size);
-    const numbers = input.split(/\s+/).filter((word) => word !== "").map(Number);
-    const joined = (wanted) => Buffer.from(numbers.filter(wanted).map((n) => `${n} `).join(""));
-    const sha256 = (data) => createHash("sha256").update(data).digest("hex");
-    const odd = joined((n) => n % 2 !== 0);
-    const even = joined((n) => n % 2 === 0);
-
-    const measured = await page.evaluate(async ({ source, size }) => {
-      // eslint-disable-next-line no-new-func
-      const text = new Function(`return (${source})(${size})`)();
-      const files = { "input.txt": new TextEncoder().encode(text) };
+  async "window.playground.run splits 16 MiB, and says how long it took"({ open, figures }) {
+    const page = await open();
+    const measured = await page.evaluate(async ({ url, fnvSource }) => {
+      const fnv = new Function(`return (${fnvSource})`)();
+      const files = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
       const start = performance.now();
       const result = await window.playground.run("oddeven_split", { files });
       const milliseconds = performance.now() - start;
-      const hex = async (data) =>
-        Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)), (b) =>
-          b.toString(16).padStart(2, "0")).join("");
       return {
         milliseconds,
         bytes: files["input.txt"].byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
         stdout: result.stdout.byteLength,
-        odd: { size: result.files["odd.dat"].byteLength, sha256: await hex(result.files["odd.dat"]) },
-        even: { size: result.files["even.dat"].byteLength, sha256: await hex(result.files["even.dat"]) },
+        odd: { size: result.files["odd.dat"].byteLength, fnv: fnv(result.files["odd.dat"]) },
+        even: { size: result.files["even.dat"].byteLength, fnv: fnv(result.files["even.dat"]) },
       };
-    }, { source: largeInput.toString(), size });
+    }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
+    figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms`;
+    assert.equal(measured.bytes, LARGE.length);
+    assert.deepEqual({ ...measured, milliseconds: 0 }, {
+      milliseconds: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, ...LARGE_EXPECTED,
+    });
+  },
 
-    console.log(`16 MiB split: ${measured.bytes} bytes of input.txt (${numbers.length} integers) ` +
-      `in ${measured.milliseconds.toFixed(0)} ms`);
-    assert.equal(measured.bytes, Buffer.byteLength(input));
+  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
+    const page = await open();
+    const measured = await page.evaluate(async ({ origin }) => {
+      const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
+      // The longest wait of a 10 ms timer while the split runs.
+      let files = await input(48);
+      let last = performance.now();
+      let longest = 0;
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }, 10);
+      const split = await window.playground.run("oddeven_split", { files });
+      clearInterval(timer);
+
+      // An abort half a second into a 256 MiB split.
+      files = await input(256);
+      const controller = new AbortController();
+      const start = performance.now();
+      let aborted;
+      setTimeout(() => {
+        aborted = performance.now();
+        controller.abort();
+      }, 500);
+      const outcome = await window.playground.run("oddeven_split", { files, signal: controller.signal }).then(
+        () => ({ ended: "resolved" }),
+        (error) => ({ ended: error.name, message: error.message }));
+      const stopped = performance.now();
+      // The page runs the next program as before.
+      const next = await window.playground.run("oddeven_split", { files: { "input.txt": "1 2" } });
+      return {
+        status: split.status,
+        longest,
+        ...outcome,
+        latency: aborted === undefined ? null : stopped - aborted,
+        ranFor: stopped - start,
+        next: [next.status, new TextDecoder().decode(next.files["odd.dat"])],
+      };
+    }, { origin });
+    figures["48 MiB split, longest timer gap"] = `${measured.longest.toFixed(0)} ms`;
+    figures["256 MiB split, abort to AbortError"] = `${measured.latency?.toFixed(0)} ms`;
     assert.equal(measured.status, 0);
-    assert.equal(measured.stderr, "");
-    assert.equal(measured.stdout, 0);
-    assert.deepEqual(measured.odd, { size: odd.length, sha256: sha256(odd) });
-    assert.deepEqual(measured.even, { size: even.length, sha256: sha256(even) });
-    await page.close();
-  });
+    assert.ok(measured.longest < 100, `a 10 ms timer waited ${measured.longest} ms`);
+    assert.equal(measured.ended, "AbortError", JSON.stringify(measured));
+    assert.ok(measured.latency < 1000, JSON.stringify(measured));
+    assert.deepEqual(measured.next, [0, "1 "]);
+  },
 
-  test("screenshots, wide and at a phone's width, with nothing wider than the screen", async () => {
-    const page = await openPage();
-    await page.getByRole("button", { name: "Run array_demo" }).click();
-    await page.getByRole("button", { name: "Run oddeven_split" }).click();
-    await page.getByRole("button", { name: "Run string_demo" }).click();
-    await page.waitForFunction(() =>
-      document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
-    await page.keyboard.type("Hello");
-    await page.keyboard.press("Enter");
-    await page.locator("#string_demo").getByText(/^Exit status 0/).waitFor();
+  async "Link: a case in a URL reopens the page with it; too large a case is refused"({ open }) {
+    let page = await open();
+    const links = await page.evaluate(async () => {
+      const tooLarge = (() => {
+        try {
+          return window.playground.link({ program: "oddeven_split", files: { "input.txt": "1 ".repeat(20000) } });
+        } catch (error) {
+          return `${error.name}: ${error.message}`;
+        }
+      })();
+      return {
+        split: window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n", "odd.dat": "\u00ff" } }),
+        typed: window.playground.link({ program: "string_demo", stdin: "Hello\n" }),
+        tooLarge,
+      };
+    });
+    assert.match(links.tooLarge, /^RangeError: This case is too large for a link/);
+    // The Link button gives the same URL for the case on the page.
+    await page.evaluate(async () => {
+      const field = document.getElementById("input-text");
+      field.value = "5 -6 7\n";
+      field.dispatchEvent(new Event("input"));
+    });
+    await page.click("#oddeven_split [data-action=link]");
+    const fromButton = await page.evaluate(async () => document.querySelector("#oddeven_split .link input").value);
+    assert.equal(fromButton, await page.evaluate(async () =>
+      window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n" } })));
+
+    page = await open(links.split.slice(links.split.indexOf("#")));
+    assert.deepEqual(await page.evaluate(async () => [
+      document.getElementById("input-text").value,
+      Array.from(document.querySelectorAll("#oddeven_split .files code"), (code) => code.textContent),
+      document.querySelector('#oddeven_split pre[data-file="odd.dat"]').textContent,
+    ]), ["5 -6 7\n", ["input.txt", "odd.dat"], "\u00ff"]);
+
+    page = await open(links.typed.slice(links.typed.indexOf("#")));
+    await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
-    await page.screenshot({ path: join(SCREENSHOTS, "playground.png"), fullPage: true });
+  },
 
-    await page.setViewportSize({ width: 375, height: 812 });
-    await page.waitForTimeout(200); // the terminal refits itself to the narrower column
-    await page.screenshot({ path: join(SCREENSHOTS, "playground-phone.png"), fullPage: true });
-    const widths = await page.evaluate(() => ({
+  async "screenshots, wide and at a phone's width, with nothing wider than the screen"({ open, engine }) {
+    const page = await open();
+    // Each result moves what is below it: one click after the other's result.
+    await page.click("#array_demo [data-action=run]");
+    await waitForStatus(page, "array_demo", /^Exit status 0/);
+    await page.click("#oddeven_split [data-action=run]");
+    await waitForStatus(page, "oddeven_split", /^Exit status 0/);
+    await page.click("#string_demo [data-action=run]");
+    await waitFor(page, async () => document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
+    await page.type("Hello");
+    await page.press("Enter");
+    await waitForStatus(page, "string_demo", /^Exit status 0/);
+    await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+    await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
+
+    await page.resize(375, 812);
+    await new Promise((wait) => setTimeout(wait, 300)); // the terminal refits itself to the narrower column
+    await page.screenshot(join(SCREENSHOTS, `playground-${engine}-phone.png`));
+    const widths = await page.evaluate(async () => ({
       page: document.documentElement.scrollWidth,
       screen: window.innerWidth,
       terminal: document.querySelector("#string_demo .xterm-screen").getBoundingClientRect().right,
     }));
     assert.ok(widths.page <= widths.screen, JSON.stringify(widths));
     assert.ok(widths.terminal <= widths.screen, JSON.stringify(widths));
-    assert.deepEqual(consoleErrors, []);
+    // Back to the wide window (WebKit's is shared by the pages after).
+    await page.resize(1280, 900);
+  },
+
+  async "from disk: playground.html works, with the native bytes; the served site says what to do instead"({ browser, engine }) {
+    const page = await browser.open(pathToFileURL(ONE_FILE).href);
+    await waitFor(page, isReady, null, "playground.html to be ready");
+    await expectRunCases(page);
+    await page.click("#string_demo [data-action=run]");
+    await waitFor(page, async () => document.querySelector("#string_demo .xterm-rows").textContent.includes("Put string:"));
+    await page.type("Hello");
+    await page.press("Enter");
+    await waitForStatus(page, "string_demo", /^Exit status 0/);
+    await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+    await page.click("#array_demo details.source summary");
+    assert.equal(await waitFor(page, async () => {
+      const text = document.querySelector("#array_demo details.source pre code").textContent;
+      return text === "Loading…" ? null : text;
+    }), readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
+    assert.deepEqual(await page.messages(), [], `${engine}: console of playground.html`);
     await page.close();
-  });
+
+    const site = await browser.open(pathToFileURL(join(SITE, "index.html")).href);
+    assert.match(await waitFor(site, async () => {
+      const text = document.getElementById("loading").textContent;
+      return text.startsWith("Opened from a file") ? text : null;
+    }), /Open playground.html instead/);
+    await site.close();
+  },
+
+  async "axe-core finds no WCAG 2 A or AA violation"({ open, engine }) {
+    if (!ENGINES[engine].axe) return;
+    const page = await open();
+    await page.evaluate(async (source) => new Function(source)(), readFileSync(join(ROOT, "node_modules/axe-core/axe.min.js"), "utf8"));
+    const violations = await page.evaluate(async () => {
+      document.querySelector("#array_demo [data-action=run]").click();
+      await new Promise((ran) => setTimeout(ran, 500));
+      const { violations } = await window.axe.run(document, {
+        runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"] },
+      });
+      return violations.map(({ id, help, nodes }) => `${id}: ${help} (${nodes.map((node) => node.target).join(", ")})`);
+    });
+    assert.deepEqual(violations, []);
+  },
+};
+
+const allFigures = {};
+after(() => {
+  const names = [...new Set(Object.values(allFigures).flatMap((figures) => Object.keys(figures)))];
+  for (const [engine, figures] of Object.entries(allFigures)) {
+    console.log(`${engine}: ${names.map((name) => `${name}: ${figures[name] ?? "not measured"}`).join("; ")}`);
+  }
 });
+
+for (const engine of CHOSEN) {
+  if (!Object.hasOwn(ENGINES, engine)) throw new Error(`ENGINES names no engine ${engine}`);
+  describe(engine, () => {
+    let browser;
+    const figures = (allFigures[engine] = {});
+    const opened = [];
+    before(async () => {
+      browser = await ENGINES[engine].launch();
+    });
+    after(() => browser?.close());
+
+    // Closes the pages opened by `open`, each having logged nothing.
+    const closeOpened = async () => {
+      for (const page of opened.splice(0)) {
+        assert.deepEqual(await page.messages(), [], "the page's console");
+        await page.close();
+      }
+    };
+    // A fresh page of the served site, ready. (The WebKit driver has one
+    // window: the page before is checked and closed first.)
+    const open = async (query = "") => {
+      await closeOpened();
+      const page = await browser.open(`${origin}${SUBPATH}${query}`);
+      opened.push(page);
+      await waitFor(page, isReady, null, "the page to be ready");
+      return page;
+    };
+
+    for (const [name, check] of Object.entries(CHECKS)) {
+      test(name, async () => {
+        try {
+          await check({ browser, open, engine, figures });
+          await closeOpened();
+        } finally {
+          for (const page of opened.splice(0)) await page.close().catch(() => {});
+        }
+      });
+    }
+  });
+}
