@@ -111,8 +111,18 @@ function startWorker() {
 // PART bytes, each copied and moved there, with the page's other work let in
 // between: copying a large file at once would hold the page up (some 5 ms a
 // MiB), as would letting postMessage copy it. The caller's bytes stay.
+// The next task comes through a message to ourselves: a timer set from a
+// timer waits at least 4 ms once nested, some 60 ms for 16 MiB.
 const PART = 1024 * 1024;
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+const nextTask = () =>
+  new Promise((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
 
 async function sendFiles(worker, files, going) {
   for (const [name, data] of Object.entries(files)) {

@@ -7,11 +7,14 @@
 // SCREENSHOTS (where the screenshots go), GOLDEN (tests/golden), EXAMPLE
 // (the example input.txt), ENGINES (a comma-separated choice of chromium,
 // firefox, webkit; all three by default), and the browsers' paths
-// (engines.mjs). Prints, per engine, the page's ready time, the time of a
-// 16 MiB split, the longest wait of a 10 ms timer during a 48 MiB split and
+// (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
+// (optional). Prints, per engine, the page's ready time, the time of a
+// 16 MiB split (the median of three) and its ratio to the native program's
+// on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
 // how long a 256 MiB split takes to stop once aborted.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
@@ -68,6 +71,28 @@ const LARGE_EXPECTED = Object.fromEntries(
     return [name, { size: bytes.length, fnv: fnv(bytes) }];
   }),
 );
+
+// The native program's time on the 16 MiB input, in milliseconds: the
+// median of five runs, each timed from its start to its end, files and all,
+// as the page's figure is; null where no native build is at hand.
+const NATIVE = process.env.NATIVE_ODDEVEN_SPLIT ?? "";
+function nativeSplitMilliseconds() {
+  if (NATIVE === "" || !existsSync(NATIVE)) return null;
+  const folder = mkdtempSync(join(tmpdir(), "native-split-"));
+  try {
+    writeFileSync(join(folder, "input.txt"), LARGE);
+    const times = [];
+    for (let run = 0; run < 6; run++) {
+      const start = performance.now();
+      const done = spawnSync(NATIVE, [], { cwd: folder, stdio: "ignore" });
+      if (done.status !== 0) throw new Error(`${NATIVE} ended with ${done.status ?? done.signal}`);
+      if (run > 0) times.push(performance.now() - start);  // the first warms the page cache
+    }
+    return times.sort((a, b) => a - b)[2];
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
 
 // The site, and /large/N: the 16 MiB input repeated to N MiB.
 const TYPES = {
@@ -420,16 +445,20 @@ const CHECKS = {
     await expectRunCases(await open());
   },
 
-  async "window.playground.run splits 16 MiB, and says how long it took"({ open, figures }) {
+  async "window.playground.run splits 16 MiB, and says how long it took, beside the native program"({ open, figures }) {
     const page = await open();
     const measured = await page.evaluate(async ({ url, fnvSource }) => {
       const fnv = new Function(`return (${fnvSource})`)();
       const files = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
-      const start = performance.now();
-      const result = await window.playground.run("oddeven_split", { files });
-      const milliseconds = performance.now() - start;
+      const times = [];
+      let result;
+      for (let run = 0; run < 3; run++) {
+        const start = performance.now();
+        result = await window.playground.run("oddeven_split", { files });
+        times.push(performance.now() - start);
+      }
       return {
-        milliseconds,
+        milliseconds: times.sort((a, b) => a - b)[1],
         bytes: files["input.txt"].byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
@@ -439,6 +468,9 @@ const CHECKS = {
       };
     }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
     figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms`;
+    const native = nativeSplitMilliseconds();
+    figures["page / native"] =
+      native === null ? "no native build" : `${(measured.milliseconds / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
     assert.equal(measured.bytes, LARGE.length);
     assert.deepEqual({ ...measured, milliseconds: 0 }, {
       milliseconds: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, ...LARGE_EXPECTED,
