@@ -27,10 +27,22 @@ export const canSuspend =
 const toBytes = (data) =>
   typeof data === "string" ? new TextEncoder().encode(data) : new Uint8Array(data);
 
+// The same bytes without a copy where they are bytes already.
+const asBytes = (data) =>
+  ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : toBytes(data);
+
 // A file whose storage grows geometrically. The shim's own file copies all of
 // its bytes on each write that makes it longer, which turns a split of 16 MiB
-// into some ten seconds of copying.
+// into some ten seconds of copying. Bytes are copied only where they must
+// be: every fresh buffer costs its pages, a few milliseconds a MiB.
 class GrowingFile extends File {
+  // A file that holds `bytes` themselves, not a copy of them.
+  static holding(bytes) {
+    const file = new GrowingFile(new Uint8Array(0));
+    file.data = bytes;
+    return file;
+  }
+
   get data() {
     return this.store.subarray(0, this.length);
   }
@@ -40,9 +52,11 @@ class GrowingFile extends File {
     this.length = bytes.byteLength;
   }
 
+  // Four times the room at each growth: a page of room never written costs
+  // nothing, while each growth copies every byte so far.
   reserve(size) {
     if (size <= this.store.byteLength) return;
-    const grown = new Uint8Array(Math.max(size, 2 * this.store.byteLength, 4096));
+    const grown = new Uint8Array(Math.max(size, 4 * this.store.byteLength, 65536));
     grown.set(this.data);
     this.store = grown;
   }
@@ -58,6 +72,19 @@ class GrowingFile extends File {
 }
 
 class GrowingOpenFile extends OpenFile {
+  // Reads hand out a view of the file, which the shim copies into the
+  // program's memory: no copy of their own.
+  fd_read(size) {
+    const read = this.fd_pread(size, this.file_pos);
+    this.file_pos += BigInt(read.data.byteLength);
+    return read;
+  }
+
+  fd_pread(size, offset) {
+    const from = Math.min(Number(offset), this.file.length);
+    return { ret: defs.ERRNO_SUCCESS, data: this.file.data.subarray(from, from + size) };
+  }
+
   fd_write(data) {
     const written = this.fd_pwrite(data, this.file_pos);
     this.file_pos += BigInt(written.nwritten);
@@ -182,16 +209,43 @@ function growNewFiles(dir) {
   };
 }
 
+// The shim's fd_write, with the writes to a file taken straight from the
+// program's memory, where the shim would copy each of them first.
+function writingInPlace(wasi) {
+  const fdWrite = wasi.wasiImport.fd_write;
+  return (fd, iovecs, count, writtenAt) => {
+    const file = wasi.fds[fd];
+    if (!(file instanceof GrowingOpenFile)) return fdWrite(fd, iovecs, count, writtenAt);
+    const { buffer } = wasi.inst.exports.memory;
+    const memory = new DataView(buffer);
+    let written = 0;
+    for (let i = 0; i < count; i++) {
+      const at = memory.getUint32(iovecs + 8 * i, true);
+      const length = memory.getUint32(iovecs + 8 * i + 4, true);
+      const { ret, nwritten } = file.fd_write(new Uint8Array(buffer, at, length));
+      written += nwritten;
+      if (ret !== defs.ERRNO_SUCCESS) {
+        memory.setUint32(writtenAt, written, true);
+        return ret;
+      }
+    }
+    memory.setUint32(writtenAt, written, true);
+    return defs.ERRNO_SUCCESS;
+  };
+}
+
 // Runs `module` as the program `name` to its end: `args` (strings), `stdin`
 // (an Input, or bytes or a string read to their end), `files` (name to bytes
-// or string: the working directory before the run) and `onOutput(fd, bytes)`
+// or string: the working directory before the run, bytes taken as they are,
+// not copied, and written to by the run) and `onOutput(fd, bytes)`
 // for each write to standard output (1) or error (2) as it happens. With
 // `suspend` (where the browser can), a read of an Input that is still empty
 // waits for its next bytes, after calling `onWaiting()`.
 //
 // Resolves to {status, stdout, stderr, files}: the exit status (null when
 // the program ended by a trap, with `trap` its message), both outputs whole,
-// and the working directory after the run. Rejects with NeedInput when the
+// and the working directory after the run (views of the files' storage,
+// each a buffer of its own). Rejects with NeedInput when the
 // program reads an Input that is neither ended nor holds bytes, and the
 // browser cannot suspend it until they come.
 export async function run(module, name, { args = [], stdin = "", files = {}, onOutput, onWaiting, suspend = canSuspend } = {}) {
@@ -200,12 +254,12 @@ export async function run(module, name, { args = [], stdin = "", files = {}, onO
   const stderr = new Output(2, onOutput);
   const directory = new PreopenDirectory(
     ".",
-    new Map(Object.entries(files).map(([file, data]) => [file, new GrowingFile(toBytes(data))])),
+    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data))])),
   );
   growNewFiles(directory.dir);
   // The shim logs every system call unless told not to.
   const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory], { debug: false });
-  const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport } };
+  const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write: writingInPlace(wasi) } };
 
   const waits = suspend && !input.ended;
   if (waits) {
@@ -241,7 +295,7 @@ export async function run(module, name, { args = [], stdin = "", files = {}, onO
 
   const after = {};
   for (const [file, entry] of directory.dir.contents) {
-    if (entry instanceof File) after[file] = entry.data.slice();
+    if (entry instanceof File) after[file] = entry instanceof GrowingFile ? entry.data : entry.data.slice();
   }
   const result = { status, stdout: stdout.bytes(), stderr: stderr.bytes(), files: after };
   if (trap !== undefined) result.trap = trap;

@@ -41,8 +41,8 @@ self.onmessage = async ({ data }) => {
   try {
     const onWaiting = () => self.postMessage({ type: "waiting" });
     const result = await run(module, name, { args, stdin: input, files, suspend, onOutput, onWaiting });
-    const buffers = [result.stdout, result.stderr, ...Object.values(result.files)].map((bytes) => bytes.buffer);
-    self.postMessage({ type: "done", result }, buffers);
+    const buffers = new Set([result.stdout, result.stderr, ...Object.values(result.files)].map((bytes) => bytes.buffer));
+    self.postMessage({ type: "done", result }, [...buffers]);
   } catch (error) {
     self.postMessage({ type: "failed", needInput: error instanceof NeedInput, message: String(error?.message ?? error) });
   } finally {
