@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../oddeven_split/kernels/mark_moves.hpp"
 #include "oddeven_reading.hpp"
 
 namespace {
@@ -404,6 +405,40 @@ TEST(OddEvenKernels, MoveMarks)
             }
         }
     });
+}
+
+// move_marks_within_numbers against the portable move_marks on masks made as
+// a block's numbers make them: runs of one to 63 bytes with gaps between
+// them, each run's start its bit of `to`, a byte inside it (its first
+// significant digit) or its last byte its bit of `from`, and marks on some.
+TEST(OddEvenKernels, MoveMarksWithinNumbers)
+{
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        // Short numbers most of the time, as in a block; now and then one of any length.
+        const unsigned longest = i % 16 == 0 ? 63 : 12;
+        for (unsigned at = static_cast<unsigned>(random() % 3); at < 63;) {
+            const auto length = 1 + static_cast<unsigned>(random() % longest);
+            if (at + length > 63) {
+                break;  // bit 63 is whitespace: a block's region ends there
+            }
+            to |= std::uint64_t{1} << at;
+            const unsigned mark_at = i % 2 == 0 ? at + length - 1 : at + static_cast<unsigned>(random() % length);
+            from |= std::uint64_t{1} << mark_at;
+            at += length + 1 + static_cast<unsigned>(random() % 4);
+        }
+        const std::uint64_t marks = from & random();
+        ASSERT_EQ(move_marks_within_numbers(marks, from, to), SwarKernel::move_marks(marks, from, to))
+            << marks << ' ' << from << ' ' << to;
+    }
+    // A number from byte 0 to byte 62, and 32 numbers of one byte, each
+    // followed by whitespace, every other one marked.
+    EXPECT_EQ(move_marks_within_numbers(std::uint64_t{1} << 62, std::uint64_t{1} << 62, 1), 1U);
+    EXPECT_EQ(move_marks_within_numbers(0, std::uint64_t{1} << 62, 1), 0U);
+    const std::uint64_t one_byte_numbers = 0x5555555555555555;
+    EXPECT_EQ(move_marks_within_numbers(0x1111111111111111, one_byte_numbers, one_byte_numbers), 0x1111111111111111U);
 }
 
 // write_kept of every compressing kernel against a byte loop: the kept bytes
