@@ -159,6 +159,7 @@ int main(int argc, char** argv)
 {
     fail_writes_past_file_size_limit();
     fail_writes_to_closed_pipes();
+    cut_outputs_when_stopped();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }
@@ -192,8 +193,8 @@ int main(int argc, char** argv)
     if (!opened_files_are_distinct(infile.state(), oddfile.state(), evenfile.state())) {
         return EXIT_FAILURE;
     }
-    oddfile.make_empty();
-    evenfile.make_empty();
+    oddfile.start_writing();
+    evenfile.start_writing();
 
     ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
     const ReadStop stop = for_each_integer(infile, reader_buffer, writer, *kernel);

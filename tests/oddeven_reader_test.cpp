@@ -419,7 +419,7 @@ TEST(OddEvenKernels, MoveMarksWithinNumbers)
         std::uint64_t to = 0;
         // Short numbers most of the time, as in a block; now and then one of any length.
         const unsigned longest = i % 16 == 0 ? 63 : 12;
-        for (unsigned at = static_cast<unsigned>(random() % 3); at < 63;) {
+        for (auto at = static_cast<unsigned>(random() % 3); at < 63;) {
             const auto length = 1 + static_cast<unsigned>(random() % longest);
             if (at + length > 63) {
                 break;  // bit 63 is whitespace: a block's region ends there

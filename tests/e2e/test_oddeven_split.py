@@ -5,6 +5,7 @@ import os
 import re
 import resource
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -12,8 +13,8 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
-                     ProgramTest, essential, needs, run)
+from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, PROGRAM, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
+                     TIMEOUT_SECONDS, ProgramTest, essential, needs, run)
 
 ERR = b"oddeven_split: "
 
@@ -161,6 +162,59 @@ class OddEvenSplit(ProgramTest):
         self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
                            b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
 
+
+    # Old outputs longer than the new ones are written over and cut, so a
+    # run stopped by a signal that ends a program from the outside (hang-up,
+    # interrupt, quit, terminate) leaves each output a prefix of what it
+    # would have held, none of its old bytes behind the new ones, and ends
+    # as the signal says. A signal ignored at the start (nohup) stays
+    # ignored: the run goes on, and its outputs are whole.
+    @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or PROGRAM.endswith(".wasm"),
+                     "the signals are POSIX ones, sent to the program itself, not to an emulator")
+    def test_stopped_part_way_over_old_outputs(self):
+        numbers = range(-200000, 200000)
+        text = b" ".join(b"%d" % n for n in numbers) + b" "
+        odd = b"".join(b"%d " % n for n in numbers if n % 2)
+        even = b"".join(b"%d " % n for n in numbers if n % 2 == 0)
+        ignore_hang_up = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        for signal_number, before_start in [(signal.SIGHUP, None), (signal.SIGINT, None),
+                                            (signal.SIGQUIT, None), (signal.SIGTERM, None),
+                                            (signal.SIGHUP, ignore_hang_up)]:
+            ignored = before_start is not None
+            with self.subTest(signal=signal_number.name, ignored=ignored):
+                for name in ("input.txt", "odd.dat", "even.dat"):
+                    (self.workdir / name).unlink(missing_ok=True)
+                self.write("odd.dat", b"x" * (2 * len(odd)))
+                self.write("even.dat", b"x" * (2 * len(even)))
+                os.mkfifo(self.workdir / "input.txt")
+                process = subprocess.Popen([PROGRAM], cwd=self.workdir, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           preexec_fn=before_start)
+                with open(self.workdir / "input.txt", "wb", buffering=0) as feed:
+                    feed.write(text[:len(text) // 2])
+                    # Once both outputs have begun with their new bytes, the
+                    # program waits for more input, and gets the signal.
+                    for _ in range(int(TIMEOUT_SECONDS * 100)):
+                        if (self.read("odd.dat")[:100] == odd[:100]
+                                and self.read("even.dat")[:100] == even[:100]):
+                            break
+                        threading.Event().wait(0.01)
+                    process.send_signal(signal_number)
+                    if ignored:
+                        feed.write(text[len(text) // 2:])
+                    else:
+                        process.wait(timeout=TIMEOUT_SECONDS)
+                stdout, stderr = process.communicate(timeout=TIMEOUT_SECONDS)
+                self.assertEqual((stdout, stderr), (b"", b""))
+                if ignored:
+                    self.assertEqual(process.returncode, 0)
+                    self.assertOutputs(odd, even)
+                    continue
+                self.assertEqual(process.returncode, -signal_number)
+                for name, whole in (("odd.dat", odd), ("even.dat", even)):
+                    written = self.read(name)
+                    self.assertGreaterEqual(len(written), 100, name)
+                    self.assertTrue(whole.startswith(written), f"{name}: {written[-40:]!r}")
 
     # A read error part-way through input.txt, on the real file path: every
     # number that the bytes before the error hold whole is written, as the
