@@ -1,7 +1,7 @@
 // The tables of the byte shuffles that gather the bytes to keep of a group of
 // eight, for the compressing kernels that keep bytes with a shuffle
 // (_mm_shuffle_epi8 on x86, wasm_i8x16_swizzle in WebAssembly) rather than
-// with a compress instruction: Avx2Kernel and Ssse3Kernel.
+// with a compress instruction: Avx2Kernel, Ssse3Kernel and Simd128Kernel.
 #ifndef ODDEVEN_SPLIT_KERNELS_GATHERING_SHUFFLES_HPP
 #define ODDEVEN_SPLIT_KERNELS_GATHERING_SHUFFLES_HPP
 
