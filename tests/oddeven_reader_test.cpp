@@ -368,11 +368,48 @@ TEST(OddEvenWriter, LowestBitOfTheText)
     }
 }
 
+// Masks as a block's numbers make them, for move_marks_within_numbers:
+// runs of one to 63 bytes with gaps between them, each run's start its bit
+// of `to`, a byte inside it (its first significant digit) or its last byte
+// its bit of `from`, and marks on some. Short numbers most of the time, as in
+// a block; now and then one of any length.
+struct NumberMasks {
+    std::uint64_t marks, from, to;
+};
+
+// Whether the kernel's move_marks holds only for such masks, as it says
+// with `moves_marks_within_numbers = true`.
+template <typename Kernel>
+constexpr bool moves_marks_within_numbers = requires
+{
+    requires Kernel::moves_marks_within_numbers;
+};
+
+NumberMasks number_masks(std::mt19937_64& random, int i)
+{
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    const unsigned longest = i % 16 == 0 ? 63 : 12;
+    for (auto at = static_cast<unsigned>(random() % 3); at < 63;) {
+        const auto length = 1 + static_cast<unsigned>(random() % longest);
+        if (at + length > 63) {
+            break;  // bit 63 is whitespace: a block's region ends there
+        }
+        to |= std::uint64_t{1} << at;
+        const unsigned mark_at = i % 2 == 0 ? at + length - 1 : at + static_cast<unsigned>(random() % length);
+        from |= std::uint64_t{1} << mark_at;
+        at += length + 1 + static_cast<unsigned>(random() % 4);
+    }
+    return NumberMasks{from & random(), from, to};
+}
+
 }  // namespace
 
 // move_marks carries the mark of the k-th set bit of one mask to the k-th set bit of another:
-// known cases for the portable one, and every compressing kernel's (BMI2)
-// against it on random masks, with more or fewer bits in `to` than in `from`.
+// known cases for the portable one, and every compressing kernel's against
+// it: on masks as numbers make them for each, and on random masks, with more
+// or fewer bits in `to` than in `from`, for those whose moves hold for any
+// masks (BMI2's; not those that say moves_marks_within_numbers).
 TEST(OddEvenKernels, MoveMarks)
 {
     struct Case {
@@ -395,43 +432,37 @@ TEST(OddEvenKernels, MoveMarks)
         if constexpr (Kernel::compresses) {
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
             for (int i = 0; i < 10000; ++i) {
-                // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
-                const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
-                const std::uint64_t from = draws[0] & draws[1];
-                const std::uint64_t marks = from & draws[2];
-                const std::uint64_t to = draws[3] & draws[4] & draws[5];
-                const std::uint64_t moved = compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
-                ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
+                const NumberMasks n = number_masks(random, i);
+                const std::uint64_t moved =
+                    compiled_for<Kernel>([&] { return Kernel::move_marks(n.marks, n.from, n.to); });
+                ASSERT_EQ(moved, SwarKernel::move_marks(n.marks, n.from, n.to))
+                    << n.marks << ' ' << n.from << ' ' << n.to;
+            }
+            if constexpr (!moves_marks_within_numbers<Kernel>) {
+                for (int i = 0; i < 10000; ++i) {
+                    // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
+                    const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
+                    const std::uint64_t from = draws[0] & draws[1];
+                    const std::uint64_t marks = from & draws[2];
+                    const std::uint64_t to = draws[3] & draws[4] & draws[5];
+                    const std::uint64_t moved =
+                        compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
+                    ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
+                }
             }
         }
     });
 }
 
 // move_marks_within_numbers against the portable move_marks on masks made as
-// a block's numbers make them: runs of one to 63 bytes with gaps between
-// them, each run's start its bit of `to`, a byte inside it (its first
-// significant digit) or its last byte its bit of `from`, and marks on some.
+// a block's numbers make them.
 TEST(OddEvenKernels, MoveMarksWithinNumbers)
 {
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {
-        std::uint64_t from = 0;
-        std::uint64_t to = 0;
-        // Short numbers most of the time, as in a block; now and then one of any length.
-        const unsigned longest = i % 16 == 0 ? 63 : 12;
-        for (auto at = static_cast<unsigned>(random() % 3); at < 63;) {
-            const auto length = 1 + static_cast<unsigned>(random() % longest);
-            if (at + length > 63) {
-                break;  // bit 63 is whitespace: a block's region ends there
-            }
-            to |= std::uint64_t{1} << at;
-            const unsigned mark_at = i % 2 == 0 ? at + length - 1 : at + static_cast<unsigned>(random() % length);
-            from |= std::uint64_t{1} << mark_at;
-            at += length + 1 + static_cast<unsigned>(random() % 4);
-        }
-        const std::uint64_t marks = from & random();
-        ASSERT_EQ(move_marks_within_numbers(marks, from, to), SwarKernel::move_marks(marks, from, to))
-            << marks << ' ' << from << ' ' << to;
+        const NumberMasks n = number_masks(random, i);
+        ASSERT_EQ(move_marks_within_numbers(n.marks, n.from, n.to), SwarKernel::move_marks(n.marks, n.from, n.to))
+            << n.marks << ' ' << n.from << ' ' << n.to;
     }
     // A number from byte 0 to byte 62, and 32 numbers of one byte, each
     // followed by whitespace, every other one marked.
@@ -463,7 +494,7 @@ TEST(OddEvenKernels, WriteKept)
                 const std::size_t offset = i % 32;
                 char input[block_size + 32];
                 for (char& c : input) {
-                    c = kept_bytes[random() % kept_bytes.size()];
+                    c = kept_bytes[static_cast<std::size_t>(random() % kept_bytes.size())];
                 }
                 const char* const p = input + (i / 32) % 32;
                 std::string expected;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "block_masks.hpp"
+#include "gathering_shuffles.hpp"
 #include "swar_kernel.hpp"
 #include "word_primitives.hpp"
 
@@ -58,32 +59,6 @@ inline bool bit_moves_are_microcoded()
     }
     return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), eax);
 }
-
-// For each value of a byte of marks, the shuffle (_mm_shuffle_epi8) that
-// gathers the bytes of a group of eight that it marks into the first bytes,
-// in order: byte k of entry `marks` is the place of the k-th set bit of
-// `marks`, and 8 more in the second table, for the second group of a
-// register. The bytes after them are 0x80 or 0x88, which the shuffle turns
-// into zeros.
-constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffles()
-{
-    std::array<std::array<std::uint64_t, 256>, 2> shuffles{};
-    for (unsigned marks = 0; marks < 256; ++marks) {
-        std::uint64_t shuffle = 0x80 * every_byte;
-        unsigned k = 0;
-        for (unsigned place = 0; place < 8; ++place) {
-            if (((marks >> place) & 1U) != 0) {
-                shuffle = (shuffle & ~(std::uint64_t{0xFF} << (8 * k))) | (std::uint64_t{place} << (8 * k));
-                ++k;
-            }
-        }
-        shuffles[0][marks] = shuffle;
-        shuffles[1][marks] = shuffle + 8 * every_byte;
-    }
-    return shuffles;
-}
-
-inline constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffle = gathering_shuffles();
 
 // The compressing kernel for processors with AVX2 but not AVX-512 VBMI2:
 // two registers of 32 bytes classify the block, BMI2 moves marks as for

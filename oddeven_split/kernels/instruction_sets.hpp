@@ -1,9 +1,10 @@
 // Which instruction sets the build has scanning kernels for, and how a
 // function is compiled for a kernel's instructions where the rest of the
 // program is not: the one place that says which kernels exist on which
-// targets. Each kernel's own header (sse2_kernel.hpp, avx2_kernel.hpp,
-// avx512_kernel.hpp, simd128_kernel.hpp) is empty where its macro is 0; kernel_choice.hpp lists
-// the kernels that are built, and chooses among them.
+// targets. Each kernel's own header (sse2_kernel.hpp, ssse3_kernel.hpp,
+// avx2_kernel.hpp, avx512_kernel.hpp, simd128_kernel.hpp) is empty where its
+// macro is 0; kernel_choice.hpp lists the kernels that are built, and chooses
+// among them.
 #ifndef ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
 #define ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
 
@@ -20,7 +21,19 @@
 #define ODDEVEN_SPLIT_SSE2 0
 #endif
 
-// Whether the build has the two compressing kernels, chosen at run time: on
+// Whether the build has the SSSE3 kernel, which compresses without BMI2,
+// chosen at run time: on x86-64 and 32-bit x86 with GCC or Clang. It is
+// compiled for SSSE3's byte shuffle and for popcnt, which every processor
+// with SSSE3 but Intel's Core 2 and first Atoms has (those keep the SSE2
+// kernel).
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define ODDEVEN_SPLIT_SSSE3 1
+#define ODDEVEN_SPLIT_SSSE3_CODE __attribute__((target("ssse3,popcnt")))
+#else
+#define ODDEVEN_SPLIT_SSSE3 0
+#endif
+
+// Whether the build has the two BMI2 compressing kernels, chosen at run time: on
 // x86-64 with GCC or Clang. The AVX-512 kernel where the processor has the
 // byte instructions (AVX-512 BW) and the byte compression (VBMI2) that it
 // needs; the AVX2 kernel where it has AVX2 and moves bits fast with BMI2.

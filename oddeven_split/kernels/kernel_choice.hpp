@@ -19,18 +19,22 @@
 #include "instruction_sets.hpp"
 #include "simd128_kernel.hpp"
 #include "sse2_kernel.hpp"
+#include "ssse3_kernel.hpp"
 #include "swar_kernel.hpp"
 
 // Every kernel that the build contains, the preferred first: on x86-64,
-// AVX-512, then AVX2 (where pdep and pext are fast), then SSE2; on 32-bit
-// x86, SSE2; in WebAssembly, SIMD128; the words last, as every processor
-// runs them. The tests run each that the processor supports.
+// AVX-512, then AVX2 (where pdep and pext are fast), then SSSE3, then SSE2;
+// on 32-bit x86, SSSE3, then SSE2; in WebAssembly, SIMD128; the words last,
+// as every processor runs them. The tests run each that the processor supports.
 using BuiltKernels = std::tuple<
 #if ODDEVEN_SPLIT_AVX512
     Avx512Kernel,
 #endif
 #if ODDEVEN_SPLIT_AVX2
     Avx2Kernel,
+#endif
+#if ODDEVEN_SPLIT_SSSE3
+    Ssse3Kernel,
 #endif
 #if ODDEVEN_SPLIT_SSE2
     Sse2Kernel,
@@ -42,8 +46,8 @@ using BuiltKernels = std::tuple<
 
 constexpr std::size_t built_kernel_count = std::tuple_size_v<BuiltKernels>;
 
-// A row of the table of kernels: its name ("avx512", "avx2", "sse2",
-// "swar") and whether this processor runs it.
+// A row of the table of kernels: its name ("avx512", "avx2", "ssse3",
+// "sse2", "simd128", "swar") and whether this processor runs it.
 struct KernelEntry {
     std::string_view name;
     bool (*supported)();
@@ -123,6 +127,17 @@ template <>
 struct CompiledFor<Sse2Kernel> {
     template <typename F>
     [[gnu::flatten]] ODDEVEN_SPLIT_SSE2_CODE static auto run(F f)
+    {
+        return f();
+    }
+};
+#endif
+
+#if ODDEVEN_SPLIT_SSSE3
+template <>
+struct CompiledFor<Ssse3Kernel> {
+    template <typename F>
+    [[gnu::flatten]] ODDEVEN_SPLIT_SSSE3_CODE static auto run(F f)
     {
         return f();
     }

@@ -1,5 +1,8 @@
 // The WebAssembly scanning kernel: a block as four SIMD128 registers of
-// sixteen bytes, for the build that runs in a browser or under Node's WASI. WebAssembly has no
+// sixteen bytes, for the build that runs in a browser or under Node's WASI.
+// It compresses as Ssse3Kernel does: marks moved with plain 64-bit
+// operations (mark_moves.hpp), the bytes to keep gathered eight at a time
+// with a byte swizzle from the gathering tables. WebAssembly has no
 // run-time choice of instructions (a module that uses SIMD does not load
 // where SIMD is missing), so the build is compiled with -msimd128 throughout
 // and every engine that runs the page has it: Chromium, Firefox, Safari
@@ -14,17 +17,21 @@
 #include <wasm_simd128.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "block_masks.hpp"
+#include "gathering_shuffles.hpp"
+#include "mark_moves.hpp"
 #include "swar_kernel.hpp"
 
 struct Simd128Kernel {
     static constexpr const char* name = "simd128";
-    // Without bit moves as fast as BMI2's, compressing a block byte by byte
-    // costs more than walking its numbers (see SwarKernel).
-    static constexpr bool compresses = false;
+    static constexpr bool compresses = true;
+    // move_marks holds only for the masks that a block's numbers make (see
+    // move_marks_within_numbers), not for any three masks.
+    static constexpr bool moves_marks_within_numbers = true;
     static constexpr std::size_t lanes = 16;
 
     static bool supported() { return true; }
@@ -59,6 +66,37 @@ struct Simd128Kernel {
             masks.low_bit |= mask_of(wasm_i8x16_shl(v, 7)) << i;  // each byte's lowest bit moved to its highest
         }
         return masks;
+    }
+
+    // For each k, keeps the k-th set bit of `to` where the k-th set bit of
+    // `from` is in `marks`, for `from` and `to` as the reader gives them:
+    // each number's start and a digit of the same number.
+    static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+    {
+        return move_marks_within_numbers(marks, from, to);
+    }
+
+    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
+    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
+    // returns how many it wrote. As Ssse3Kernel::write_kept, with
+    // WebAssembly's swizzle, which also turns an index of 16 or more into
+    // a zero byte.
+    static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
+    {
+        constexpr std::size_t group = 8;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < block_size; i += 2 * group) {
+            const v128_t text = wasm_u8x16_max(load(p + i), bytes(' '));
+            const auto first = static_cast<std::uint8_t>(kept >> i);
+            const auto second = static_cast<std::uint8_t>(kept >> (i + group));
+            const v128_t shuffle = wasm_u64x2_make(gathering_shuffle[0][first], gathering_shuffle[1][second]);
+            const v128_t gathered = wasm_i8x16_swizzle(text, shuffle);
+            wasm_v128_store64_lane(at + count, gathered, 0);
+            count += static_cast<std::size_t>(std::popcount(first));
+            wasm_v128_store64_lane(at + count, gathered, 1);
+            count += static_cast<std::size_t>(std::popcount(second));
+        }
+        return count;
     }
 
     // As SwarKernel::count_line_feeds. Each byte lane counts its line feeds
