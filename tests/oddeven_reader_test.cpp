@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../oddeven_split/kernels/mark_moves.hpp"
@@ -370,9 +371,42 @@ TEST(OddEvenWriter, LowestBitOfTheText)
 
 }  // namespace
 
-// move_marks carries the mark of the k-th set bit of one mask to the k-th set bit of another:
-// known cases for the portable one, and every compressing kernel's (BMI2)
-// against it on random masks, with more or fewer bits in `to` than in `from`.
+namespace {
+
+// Masks as a block's numbers make them: runs of one to 63 bytes with gaps of
+// whitespace between them, each run's start its bit of `to`, a byte inside it
+// (its first significant digit) or its last byte its bit of `from`, and
+// marks on some. Short numbers most of the time, now and then one of any
+// length.
+struct NumberMarks {
+    std::uint64_t marks, from, to;
+};
+
+NumberMarks random_number_marks(std::mt19937_64& random, int i)
+{
+    NumberMarks m{0, 0, 0};
+    const unsigned longest = i % 16 == 0 ? 63 : 12;
+    for (unsigned at = static_cast<unsigned>(random() % 3); at < 63;) {
+        const auto length = 1 + static_cast<unsigned>(random() % longest);
+        if (at + length > 63) {
+            break;  // bit 63 is whitespace: a block's region ends there
+        }
+        m.to |= std::uint64_t{1} << at;
+        const unsigned mark_at = i % 2 == 0 ? at + length - 1 : at + static_cast<unsigned>(random() % length);
+        m.from |= std::uint64_t{1} << mark_at;
+        at += length + 1 + static_cast<unsigned>(random() % 4);
+    }
+    m.marks = m.from & random();
+    return m;
+}
+
+}  // namespace
+
+// move_marks carries the mark of the k-th set bit of one mask to the k-th set
+// bit of another: known cases for the bit-by-bit reference, and every
+// compressing kernel's against it: those of BMI2 on random masks, with more or
+// fewer bits in `to` than in `from`; the word kernel's, which moves marks
+// within numbers alone, on masks as numbers make them.
 TEST(OddEvenKernels, MoveMarks)
 {
     struct Case {
@@ -387,7 +421,7 @@ TEST(OddEvenKernels, MoveMarks)
         {0b1000, 0b1000, 0b1, 0b1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SwarKernel::move_marks(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
+        EXPECT_EQ(move_marks_bit_by_bit(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
     }
     std::mt19937_64 random(11);
     for_each_kernel([&](auto kernel) {
@@ -395,43 +429,32 @@ TEST(OddEvenKernels, MoveMarks)
         if constexpr (Kernel::compresses) {
             SCOPED_TRACE(std::string("kernel ") + Kernel::name);
             for (int i = 0; i < 10000; ++i) {
-                // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
-                const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
-                const std::uint64_t from = draws[0] & draws[1];
-                const std::uint64_t marks = from & draws[2];
-                const std::uint64_t to = draws[3] & draws[4] & draws[5];
-                const std::uint64_t moved = compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
-                ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
+                NumberMarks m = random_number_marks(random, i);
+                if constexpr (!std::is_same_v<Kernel, SwarKernel>) {
+                    // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
+                    const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
+                    m.from = draws[0] & draws[1];
+                    m.marks = m.from & draws[2];
+                    m.to = draws[3] & draws[4] & draws[5];
+                }
+                const std::uint64_t moved =
+                    compiled_for<Kernel>([&] { return Kernel::move_marks(m.marks, m.from, m.to); });
+                ASSERT_EQ(moved, move_marks_bit_by_bit(m.marks, m.from, m.to))
+                    << m.marks << ' ' << m.from << ' ' << m.to;
             }
         }
     });
 }
 
-// move_marks_within_numbers against the portable move_marks on masks made as
-// a block's numbers make them: runs of one to 63 bytes with gaps between
-// them, each run's start its bit of `to`, a byte inside it (its first
-// significant digit) or its last byte its bit of `from`, and marks on some.
+// move_marks_within_numbers against the bit-by-bit moves on masks made as
+// a block's numbers make them.
 TEST(OddEvenKernels, MoveMarksWithinNumbers)
 {
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {
-        std::uint64_t from = 0;
-        std::uint64_t to = 0;
-        // Short numbers most of the time, as in a block; now and then one of any length.
-        const unsigned longest = i % 16 == 0 ? 63 : 12;
-        for (unsigned at = static_cast<unsigned>(random() % 3); at < 63;) {
-            const auto length = 1 + static_cast<unsigned>(random() % longest);
-            if (at + length > 63) {
-                break;  // bit 63 is whitespace: a block's region ends there
-            }
-            to |= std::uint64_t{1} << at;
-            const unsigned mark_at = i % 2 == 0 ? at + length - 1 : at + static_cast<unsigned>(random() % length);
-            from |= std::uint64_t{1} << mark_at;
-            at += length + 1 + static_cast<unsigned>(random() % 4);
-        }
-        const std::uint64_t marks = from & random();
-        ASSERT_EQ(move_marks_within_numbers(marks, from, to), SwarKernel::move_marks(marks, from, to))
-            << marks << ' ' << from << ' ' << to;
+        const NumberMarks m = random_number_marks(random, i);
+        ASSERT_EQ(move_marks_within_numbers(m.marks, m.from, m.to), move_marks_bit_by_bit(m.marks, m.from, m.to))
+            << m.marks << ' ' << m.from << ' ' << m.to;
     }
     // A number from byte 0 to byte 62, and 32 numbers of one byte, each
     // followed by whitespace, every other one marked.
