@@ -33,56 +33,57 @@ constexpr std::uint64_t move_marks_bit_by_bit(std::uint64_t marks, std::uint64_t
     return moved;
 }
 
-// Transposes the word as a matrix of eight bytes of eight bits: bit j of
-// byte i moves to bit i of byte j. Three exchanges of the blocks that lie
-// across the diagonal: of single bits, then of 2 by 2 blocks, then of 4 by 4.
-constexpr std::uint64_t transpose_bits(std::uint64_t x)
+// Exchanges the bits of `high` that lie `shift` bits above the bits that
+// `low_half` selects with those bits of `low`: one step of transposing a
+// matrix that spans eight words.
+constexpr void exchange(std::uint64_t& low, std::uint64_t& high, unsigned shift, std::uint64_t low_half)
 {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
-// Exchanges the `width` bytes of `high` that lie `width` bytes above the bytes
-// that `low_half` selects with those bytes of `low`: one step of transposing
-// eight words as a matrix of bytes.
-constexpr void exchange_bytes(std::uint64_t& low, std::uint64_t& high, unsigned width, std::uint64_t low_half)
-{
-    const std::uint64_t t = ((low >> (8 * width)) ^ high) & low_half;
+    const std::uint64_t t = ((low >> shift) ^ high) & low_half;
     high ^= t;
-    low ^= t << (8 * width);
+    low ^= t << shift;
 }
 
 // Whitespace bytes as ' ', and every other byte from ' ' to 0x7F as it is
 // (the bytes that write_kept keeps: digits, '-' and whitespace): each byte
 // whose low seven bits are below ' ' becomes ' ', the rest keep their bits
-// and gain bit 5, which digits and '-' have.
+// and gain bit 5, which digits and '-' have. With the high bit set, taking
+// ' ' from a byte clears the high bit exactly where the rest is below ' '.
 constexpr std::uint64_t blanks_as_spaces(std::uint64_t word)
 {
-    const std::uint64_t from_space = ((word & ~high_bits) + (128 - ' ') * every_byte) & high_bits;
+    const std::uint64_t from_space = ((word | high_bits) - ' ' * every_byte) & high_bits;
     const std::uint64_t kept_bits = (from_space << 1) - (from_space >> 7);  // 0xFF in each of those bytes
     return (word & kept_bits) | (' ' * every_byte);
+}
+
+// The eight bytes of a mask, byte i the marks of the block's bytes 8i to 8i + 7.
+inline std::array<std::uint8_t, 8> mask_bytes(std::uint64_t mask)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        mask = ((mask & 0x00FF00FF00FF00FF) << 8) | ((mask >> 8) & 0x00FF00FF00FF00FF);
+        mask = ((mask & 0x0000FFFF0000FFFF) << 16) | ((mask >> 16) & 0x0000FFFF0000FFFF);
+        mask = (mask << 32) | (mask >> 32);
+    }
+    std::array<std::uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), &mask, sizeof mask);
+    return bytes;
 }
 
 // How write_kept gathers the bytes of a group of eight that a byte of marks
 // keeps: each kept byte moves down by the number of bytes before it that are
 // not kept, in three steps, by 1, 2 and 4 bytes as that number has the bit;
-// `to[s]` marks the bytes that receive a byte in step s. A byte never lands
-// on one that is still to move or stays, as the distances grow with the place.
-struct ByteGathering {
-    std::array<std::uint64_t, 3> to;
-    std::uint64_t count;  // of kept bytes
+// `to[s][marks]` marks the bytes that receive a byte in step s. A byte never
+// lands on one that is still to move or stays, as the distances grow with
+// the place. One array for each step, so that a byte of marks indexes each
+// directly.
+struct ByteGatherings {
+    std::array<std::array<std::uint64_t, 256>, 3> to;
+    std::array<std::uint64_t, 256> count;  // of kept bytes
 };
 
-constexpr std::array<ByteGathering, 256> byte_gatherings()
+constexpr ByteGatherings byte_gatherings()
 {
-    std::array<ByteGathering, 256> gatherings{};
+    ByteGatherings g{};
     for (unsigned marks = 0; marks < 256; ++marks) {
-        ByteGathering g{};
         unsigned dropped = 0;
         for (unsigned place = 0; place < 8; ++place) {
             if (((marks >> place) & 1U) == 0) {
@@ -93,17 +94,16 @@ constexpr std::array<ByteGathering, 256> byte_gatherings()
             for (unsigned step = 0; step < 3; ++step) {
                 if (((dropped >> step) & 1U) != 0) {
                     at -= 1U << step;
-                    g.to[step] |= std::uint64_t{0xFF} << (8 * at);
+                    g.to[step][marks] |= std::uint64_t{0xFF} << (8 * at);
                 }
             }
-            ++g.count;
+            ++g.count[marks];
         }
-        gatherings[marks] = g;
     }
-    return gatherings;
+    return g;
 }
 
-inline constexpr std::array<ByteGathering, 256> byte_gathering = byte_gatherings();
+inline constexpr ByteGatherings byte_gathering = byte_gatherings();
 
 // Stores the eight bytes of a word at p, the first byte lowest, as load_word reads them.
 inline void store_word(char* p, std::uint64_t word)
@@ -126,23 +126,36 @@ struct SwarKernel {
     static bool supported() { return true; }
 
     // The block's bit planes: plane k has bit i set where byte i has bit k.
-    // Each word is transposed as a matrix of bits, which gives its eight
-    // bytes' bit k in its byte k; then the eight words as a matrix of bytes.
-    // Each mask is then a function of the planes, the same for all 64 bytes.
+    // Bit k of byte i of word j stands for bit k of the block's byte 8j + i.
+    // Six steps of exchanges between words make it bit j of byte i of word
+    // k, plane k: three exchange bytes (word j with byte i), three bits
+    // within the bytes (word with bit). Each mask is then a function of the
+    // planes, the same for all 64 bytes.
     static BlockMasks classify(const char* p)
     {
         std::array<std::uint64_t, 8> b{};
         for (std::size_t j = 0; j < 8; ++j) {
-            b[j] = transpose_bits(load_word(p + j * word_size));
+            b[j] = load_word(p + j * word_size);
         }
+        // Word j with byte i, a byte at a time, then two, then four.
         for (unsigned j : {0U, 2U, 4U, 6U}) {
-            exchange_bytes(b[j], b[j + 1], 1, 0x00FF00FF00FF00FF);
+            exchange(b[j], b[j + 1], 8, 0x00FF00FF00FF00FF);
         }
         for (unsigned j : {0U, 1U, 4U, 5U}) {
-            exchange_bytes(b[j], b[j + 2], 2, 0x0000FFFF0000FFFF);
+            exchange(b[j], b[j + 2], 16, 0x0000FFFF0000FFFF);
         }
         for (unsigned j : {0U, 1U, 2U, 3U}) {
-            exchange_bytes(b[j], b[j + 4], 4, 0x00000000FFFFFFFF);
+            exchange(b[j], b[j + 4], 32, 0x00000000FFFFFFFF);
+        }
+        // Word i with bit k, the same way.
+        for (unsigned j : {0U, 2U, 4U, 6U}) {
+            exchange(b[j], b[j + 1], 1, 0x5555555555555555);
+        }
+        for (unsigned j : {0U, 1U, 4U, 5U}) {
+            exchange(b[j], b[j + 2], 2, 0x3333333333333333);
+        }
+        for (unsigned j : {0U, 1U, 2U, 3U}) {
+            exchange(b[j], b[j + 4], 4, 0x0F0F0F0F0F0F0F0F);
         }
         const std::uint64_t ascii = ~(b[7] | b[6]);
         const std::uint64_t row_2 = ascii & b[5] & ~b[4];  // 0x20 to 0x2F
@@ -171,21 +184,45 @@ struct SwarKernel {
     // As Avx512Kernel::write_kept: writes the bytes of the block at p that
     // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
     // returns how many it wrote. Each group of eight bytes is gathered in a
-    // word (see ByteGathering) and stored as eight bytes where the bytes of
+    // word (see ByteGatherings) and stored as eight bytes where the bytes of
     // the groups before it end, so that nothing is stored past at + block_size.
     static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
         std::size_t count = 0;
         for (std::size_t i = 0; i < block_size; i += word_size) {
-            const ByteGathering& g = byte_gathering[(kept >> i) & 0xFF];
-            std::uint64_t text = blanks_as_spaces(load_word(p + i));
-            text = (text & ~g.to[0]) | ((text >> 8) & g.to[0]);
-            text = (text & ~g.to[1]) | ((text >> 16) & g.to[1]);
-            text = (text & ~g.to[2]) | ((text >> 32) & g.to[2]);
-            store_word(at + count, text);
-            count += g.count;
+            count += gather_kept(at + count, blanks_as_spaces(load_word(p + i)), (kept >> i) & 0xFF);
         }
         return count;
+    }
+
+    // write_kept for both files at once, `even` to even_at and `odd` to
+    // odd_at, each word of the block loaded and its whitespace made spaces
+    // once for both; returns how many bytes each received.
+    static std::array<std::size_t, 2> write_kept_apart(
+        char* even_at, char* odd_at, const char* p, std::uint64_t even, std::uint64_t odd)
+    {
+        const std::array<std::uint8_t, 8> even_bytes = mask_bytes(even);
+        const std::array<std::uint8_t, 8> odd_bytes = mask_bytes(odd);
+        std::size_t even_count = 0;
+        std::size_t odd_count = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const std::uint64_t text = blanks_as_spaces(load_word(p + i * word_size));
+            even_count += gather_kept(even_at + even_count, text, even_bytes[i]);
+            odd_count += gather_kept(odd_at + odd_count, text, odd_bytes[i]);
+        }
+        return {even_count, odd_count};
+    }
+
+    // Stores the bytes of `text` that `marks` keeps at `at`, in order, as
+    // eight bytes, and returns how many they are.
+    static std::size_t gather_kept(char* at, std::uint64_t text, std::uint64_t marks)
+    {
+        const auto& to = byte_gathering.to;
+        text = (text & ~to[0][marks]) | ((text >> 8) & to[0][marks]);
+        text = (text & ~to[1][marks]) | ((text >> 16) & to[1][marks]);
+        text = (text & ~to[2][marks]) | ((text >> 32) & to[2][marks]);
+        store_word(at, text);
+        return byte_gathering.count[marks];
     }
 
     // How many line feeds [from, to) holds; equivalent to std::count(from, to, '\n').
