@@ -467,7 +467,9 @@ TEST(OddEvenKernels, MoveMarksWithinNumbers)
 // write_kept of every compressing kernel against a byte loop: the kept bytes
 // of a block in order, whitespace as ' ', on masks with no bit, every bit,
 // one bit at each end, and random ones, from blocks and to places at every
-// alignment; nothing is stored past 64 bytes from where it writes.
+// alignment; nothing is stored past 64 bytes from where it writes. The same
+// for write_kept_apart, where a kernel has it, with the kept bytes split
+// between the two files.
 TEST(OddEvenKernels, WriteKept)
 {
     const char untouched = '#';
@@ -503,6 +505,29 @@ TEST(OddEvenKernels, WriteKept)
                 ASSERT_EQ(std::string(output, offset), std::string(offset, untouched)) << std::hex << "mask 0x" << kept;
                 const std::string after(at + block_size, output + sizeof output);
                 ASSERT_EQ(after, std::string(after.size(), untouched)) << std::hex << "mask 0x" << kept;
+                if constexpr (requires { Kernel::write_kept_apart(at, at, p, kept, kept); }) {
+                    // Both files at once: the kept bytes split at random between them.
+                    const std::uint64_t even = kept & random();
+                    const std::uint64_t odd = kept & ~even;
+                    char apart[2][32 + block_size + block_size];
+                    std::memset(apart, untouched, sizeof apart);
+                    const auto counts = Kernel::write_kept_apart(apart[0] + offset, apart[1] + offset, p, even, odd);
+                    const std::uint64_t file_masks[] = {even, odd};
+                    for (std::size_t file = 0; file < 2; ++file) {
+                        std::string expected_file;
+                        for (std::size_t b = 0; b < block_size; ++b) {
+                            if (((file_masks[file] >> b) & 1) != 0) {
+                                expected_file += std::isspace(static_cast<unsigned char>(p[b])) != 0 ? ' ' : p[b];
+                            }
+                        }
+                        char* const file_at = apart[file] + offset;
+                        ASSERT_EQ(std::string(file_at, counts[file]), expected_file)
+                            << std::hex << "file " << file << " mask 0x" << file_masks[file];
+                        ASSERT_EQ(std::string(apart[file], offset), std::string(offset, untouched));
+                        const std::string file_after(file_at + block_size, apart[file] + sizeof apart[file]);
+                        ASSERT_EQ(file_after, std::string(file_after.size(), untouched));
+                    }
+                }
             }
         }
     });
