@@ -43,16 +43,14 @@ constexpr void exchange(std::uint64_t& low, std::uint64_t& high, unsigned shift,
     low ^= t << shift;
 }
 
-// Whitespace bytes as ' ', and every other byte from ' ' to 0x7F as it is
-// (the bytes that write_kept keeps: digits, '-' and whitespace): each byte
-// whose low seven bits are below ' ' becomes ' ', the rest keep their bits
-// and gain bit 5, which digits and '-' have. With the high bit set, taking
-// ' ' from a byte clears the high bit exactly where the rest is below ' '.
+// Whitespace bytes as ' ', and digits and '-' as they are: the bytes that
+// write_kept keeps. Of them, only the whitespace 0x09 to 0x0D lacks bit 5,
+// and only they change: each such byte c becomes c ^ (c ^ ' ').
 constexpr std::uint64_t blanks_as_spaces(std::uint64_t word)
 {
-    const std::uint64_t from_space = ((word | high_bits) - ' ' * every_byte) & high_bits;
-    const std::uint64_t kept_bits = (from_space << 1) - (from_space >> 7);  // 0xFF in each of those bytes
-    return (word & kept_bits) | (' ' * every_byte);
+    const std::uint64_t spaces = ' ' * every_byte;
+    const std::uint64_t without_bit_5 = ((~word & spaces) >> 5) * 0xFF;  // 0xFF in each such byte
+    return word ^ ((word ^ spaces) & without_bit_5);
 }
 
 // The eight bytes of a mask, byte i the marks of the block's bytes 8i to 8i + 7.
