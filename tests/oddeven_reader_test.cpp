@@ -386,7 +386,7 @@ NumberMarks random_number_marks(std::mt19937_64& random, int i)
 {
     NumberMarks m{0, 0, 0};
     const unsigned longest = i % 16 == 0 ? 63 : 12;
-    for (unsigned at = static_cast<unsigned>(random() % 3); at < 63;) {
+    for (auto at = static_cast<unsigned>(random() % 3); at < 63;) {
         const auto length = 1 + static_cast<unsigned>(random() % longest);
         if (at + length > 63) {
             break;  // bit 63 is whitespace: a block's region ends there
