@@ -33,9 +33,9 @@ constexpr std::uint64_t move_marks_bit_by_bit(std::uint64_t marks, std::uint64_t
     return moved;
 }
 
-// Exchanges the bits of `high` that lie `shift` bits above the bits that
-// `low_half` selects with those bits of `low`: one step of transposing a
-// matrix that spans eight words.
+// Exchanges the bits of `high` that `low_half` selects with the bits of `low`
+// that lie `shift` places above them: one step of transposing a matrix that
+// spans eight words.
 constexpr void exchange(std::uint64_t& low, std::uint64_t& high, unsigned shift, std::uint64_t low_half)
 {
     const std::uint64_t t = ((low >> shift) ^ high) & low_half;
