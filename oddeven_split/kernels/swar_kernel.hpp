@@ -75,7 +75,7 @@ inline std::array<std::uint8_t, 8> mask_bytes(std::uint64_t mask)
 // directly.
 struct ByteGatherings {
     std::array<std::array<std::uint64_t, 256>, 3> to;
-    std::array<std::uint64_t, 256> count;  // of kept bytes
+    std::array<std::size_t, 256> count;  // of kept bytes
 };
 
 constexpr ByteGatherings byte_gatherings()
@@ -188,7 +188,8 @@ struct SwarKernel {
     {
         std::size_t count = 0;
         for (std::size_t i = 0; i < block_size; i += word_size) {
-            count += gather_kept(at + count, blanks_as_spaces(load_word(p + i)), (kept >> i) & 0xFF);
+            count += gather_kept(
+                at + count, blanks_as_spaces(load_word(p + i)), static_cast<std::size_t>((kept >> i) & 0xFF));
         }
         return count;
     }
@@ -213,7 +214,7 @@ struct SwarKernel {
 
     // Stores the bytes of `text` that `marks` keeps at `at`, in order, as
     // eight bytes, and returns how many they are.
-    static std::size_t gather_kept(char* at, std::uint64_t text, std::uint64_t marks)
+    static std::size_t gather_kept(char* at, std::uint64_t text, std::size_t marks)
     {
         const auto& to = byte_gathering.to;
         text = (text & ~to[0][marks]) | ((text >> 8) & to[0][marks]);
