@@ -488,7 +488,7 @@ TEST(OddEvenKernels, WriteKept)
                 const std::size_t offset = i % 32;
                 char input[block_size + 32];
                 for (char& c : input) {
-                    c = kept_bytes[random() % kept_bytes.size()];
+                    c = kept_bytes[static_cast<std::size_t>(random() % kept_bytes.size())];
                 }
                 const char* const p = input + (i / 32) % 32;
                 std::string expected;
