@@ -58,11 +58,18 @@ public:
         // Appends what a block of input writes: the bytes of the block at p
         // that `even` marks to the even block, and those that `odd` marks
         // to the odd block, each whitespace byte as a space.
+        // A kernel that writes both files in one pass has write_kept_apart.
         template <typename Kernel>
         void put_block(const char* p, std::uint64_t even, std::uint64_t odd)
         {
-            even_end_ += Kernel::write_kept(even_end_, p, even);
-            odd_end_ += Kernel::write_kept(odd_end_, p, odd);
+            if constexpr (requires { Kernel::write_kept_apart(even_end_, odd_end_, p, even, odd); }) {
+                const auto counts = Kernel::write_kept_apart(even_end_, odd_end_, p, even, odd);
+                even_end_ += counts[0];
+                odd_end_ += counts[1];
+            } else {
+                even_end_ += Kernel::write_kept(even_end_, p, even);
+                odd_end_ += Kernel::write_kept(odd_end_, p, odd);
+            }
         }
 
     private:

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "../oddeven_split/kernels/mark_moves.hpp"
@@ -406,7 +407,7 @@ NumberMasks number_masks(std::mt19937_64& random, int i)
 }  // namespace
 
 // move_marks carries the mark of the k-th set bit of one mask to the k-th set bit of another:
-// known cases for the portable one, and every compressing kernel's against
+// known cases for the bit-by-bit reference, and every compressing kernel's against
 // it: on masks as numbers make them for each, and on random masks, with more
 // or fewer bits in `to` than in `from`, for those whose moves hold for any
 // masks (BMI2's; not those that say moves_marks_within_numbers).
@@ -424,7 +425,7 @@ TEST(OddEvenKernels, MoveMarks)
         {0b1000, 0b1000, 0b1, 0b1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SwarKernel::move_marks(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
+        EXPECT_EQ(move_marks_bit_by_bit(c.marks, c.from, c.to), c.moved) << c.marks << ' ' << c.from << ' ' << c.to;
     }
     std::mt19937_64 random(11);
     for_each_kernel([&](auto kernel) {
@@ -435,7 +436,7 @@ TEST(OddEvenKernels, MoveMarks)
                 const NumberMasks n = number_masks(random, i);
                 const std::uint64_t moved =
                     compiled_for<Kernel>([&] { return Kernel::move_marks(n.marks, n.from, n.to); });
-                ASSERT_EQ(moved, SwarKernel::move_marks(n.marks, n.from, n.to))
+                ASSERT_EQ(moved, move_marks_bit_by_bit(n.marks, n.from, n.to))
                     << n.marks << ' ' << n.from << ' ' << n.to;
             }
             if constexpr (!moves_marks_within_numbers<Kernel>) {
@@ -447,21 +448,21 @@ TEST(OddEvenKernels, MoveMarks)
                     const std::uint64_t to = draws[3] & draws[4] & draws[5];
                     const std::uint64_t moved =
                         compiled_for<Kernel>([&] { return Kernel::move_marks(marks, from, to); });
-                    ASSERT_EQ(moved, SwarKernel::move_marks(marks, from, to)) << marks << ' ' << from << ' ' << to;
+                    ASSERT_EQ(moved, move_marks_bit_by_bit(marks, from, to)) << marks << ' ' << from << ' ' << to;
                 }
             }
         }
     });
 }
 
-// move_marks_within_numbers against the portable move_marks on masks made as
+// move_marks_within_numbers against the bit-by-bit moves on masks made as
 // a block's numbers make them.
 TEST(OddEvenKernels, MoveMarksWithinNumbers)
 {
     std::mt19937_64 random(17);
     for (int i = 0; i < 20000; ++i) {
         const NumberMasks n = number_masks(random, i);
-        ASSERT_EQ(move_marks_within_numbers(n.marks, n.from, n.to), SwarKernel::move_marks(n.marks, n.from, n.to))
+        ASSERT_EQ(move_marks_within_numbers(n.marks, n.from, n.to), move_marks_bit_by_bit(n.marks, n.from, n.to))
             << n.marks << ' ' << n.from << ' ' << n.to;
     }
     // A number from byte 0 to byte 62, and 32 numbers of one byte, each
@@ -475,7 +476,9 @@ TEST(OddEvenKernels, MoveMarksWithinNumbers)
 // write_kept of every compressing kernel against a byte loop: the kept bytes
 // of a block in order, whitespace as ' ', on masks with no bit, every bit,
 // one bit at each end, and random ones, from blocks and to places at every
-// alignment; nothing is stored past 64 bytes from where it writes.
+// alignment; nothing is stored past 64 bytes from where it writes. The same
+// for write_kept_apart, where a kernel has it, with the kept bytes split
+// between the two files.
 TEST(OddEvenKernels, WriteKept)
 {
     const char untouched = '#';
@@ -511,6 +514,29 @@ TEST(OddEvenKernels, WriteKept)
                 ASSERT_EQ(std::string(output, offset), std::string(offset, untouched)) << std::hex << "mask 0x" << kept;
                 const std::string after(at + block_size, output + sizeof output);
                 ASSERT_EQ(after, std::string(after.size(), untouched)) << std::hex << "mask 0x" << kept;
+                if constexpr (requires { Kernel::write_kept_apart(at, at, p, kept, kept); }) {
+                    // Both files at once: the kept bytes split at random between them.
+                    const std::uint64_t even = kept & random();
+                    const std::uint64_t odd = kept & ~even;
+                    char apart[2][32 + block_size + block_size];
+                    std::memset(apart, untouched, sizeof apart);
+                    const auto counts = Kernel::write_kept_apart(apart[0] + offset, apart[1] + offset, p, even, odd);
+                    const std::uint64_t file_masks[] = {even, odd};
+                    for (std::size_t file = 0; file < 2; ++file) {
+                        std::string expected_file;
+                        for (std::size_t b = 0; b < block_size; ++b) {
+                            if (((file_masks[file] >> b) & 1) != 0) {
+                                expected_file += std::isspace(static_cast<unsigned char>(p[b])) != 0 ? ' ' : p[b];
+                            }
+                        }
+                        char* const file_at = apart[file] + offset;
+                        ASSERT_EQ(std::string(file_at, counts[file]), expected_file)
+                            << std::hex << "file " << file << " mask 0x" << file_masks[file];
+                        ASSERT_EQ(std::string(apart[file], offset), std::string(offset, untouched));
+                        const std::string file_after(file_at + block_size, apart[file] + sizeof apart[file]);
+                        ASSERT_EQ(file_after, std::string(file_after.size(), untouched));
+                    }
+                }
             }
         }
     });

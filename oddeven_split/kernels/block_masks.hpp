@@ -11,6 +11,9 @@
 // and, where it compresses (see avx512_kernel.hpp),
 //     static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to);
 //     static std::size_t write_kept(char* at, const char* p, std::uint64_t kept);
+// and, where writing both files in one pass saves work (see swar_kernel.hpp),
+//     static std::array<std::size_t, 2> write_kept_apart(
+//         char* even_at, char* odd_at, const char* p, std::uint64_t even, std::uint64_t odd);
 // A kernel whose move_marks holds only for the masks that the reader gives
 // it, a block's numbers (see mark_moves.hpp), says so with
 //     static constexpr bool moves_marks_within_numbers = true;

@@ -122,6 +122,19 @@ struct CompiledFor {
     }
 };
 
+// The word kernel, flattened as the others are: its compressing path is
+// long, and a compiler left to itself calls it as a function of its own.
+#if defined(__GNUC__) || defined(__clang__)
+template <>
+struct CompiledFor<SwarKernel> {
+    template <typename F>
+    [[gnu::flatten]] static auto run(F f)
+    {
+        return f();
+    }
+};
+#endif
+
 #if ODDEVEN_SPLIT_SSE2 == 2
 template <>
 struct CompiledFor<Sse2Kernel> {
