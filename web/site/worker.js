@@ -1,17 +1,23 @@
 // A Web Worker that runs the programs, one run at a time, so that the page
-// keeps answering while a program works. The page (programs.js) sends the
-// files of the working directory, each as {type: "file", name, size} and its
-// parts as {type: "part", name, at, bytes}, then
-//   {type: "run", module, name, args, stdin, live, suspend, stream}
-// with the compiled WebAssembly.Module, then, for a run whose standard input
-// is still being typed (live), {type: "input", bytes} and {type: "end"}. The
-// worker answers {type: "output", fd, bytes} for each write when asked to
-// stream, {type: "waiting"} when the program waits for typed input, then {type: "done", result} or {type: "failed", needInput, message}.
+// keeps answering while a program works. The page (programs.js) sends
+//   {type: "run", module, name, args, stdin, live, suspend, stream,
+//    files, staging, stores, room}
+// with the compiled WebAssembly.Module: `files` lists each file of the
+// working directory as {name, at, size}, its bytes at `at` in `staging` (an
+// ArrayBuffer moved here), `stores` are buffers moved here for the files the
+// program creates, and `room` the size of a new one. Then, for a run whose
+// standard input is still being typed (live), {type: "input", bytes} and
+// {type: "end"}. The worker answers {type: "output", fd, bytes} for each
+// write when asked to stream, {type: "waiting"} when the program waits for
+// typed input, then {type: "done", result, kept} or {type: "failed",
+// needInput, message, kept}: `kept` are the buffers it was given that hold
+// nothing of the result, moved back for the page's next runs. In the
+// result, a file that still holds the bytes given for a file is {same: name};
+// any other is its bytes, in a buffer of its own that is moved to the page.
 // Stopping a run is the page's: it terminates the worker.
 import { Input, NeedInput, run } from "./runner.js";
 
 let input = null;
-let files = {};
 
 self.onmessage = async ({ data }) => {
   if (data.type === "input") {
@@ -22,15 +28,8 @@ self.onmessage = async ({ data }) => {
     input?.end();
     return;
   }
-  if (data.type === "file") {
-    files[data.name] = new Uint8Array(data.size);
-    return;
-  }
-  if (data.type === "part") {
-    files[data.name].set(data.bytes, data.at);
-    return;
-  }
-  const { module, name, args, stdin, live, suspend, stream } = data;
+  const { module, name, args, stdin, live, suspend, stream, staging, stores, room } = data;
+  const files = Object.fromEntries(data.files.map(({ name: file, at, size }) => [file, new Uint8Array(staging, at, size)]));
   input = new Input(stdin, !live);
   const onOutput = stream
     ? (fd, bytes) => {
@@ -38,15 +37,44 @@ self.onmessage = async ({ data }) => {
         self.postMessage({ type: "output", fd, bytes: copy }, [copy.buffer]);
       }
     : undefined;
+  const given = [staging, ...stores.map((store) => store.buffer)].filter((buffer) => buffer !== null);
   try {
     const onWaiting = () => self.postMessage({ type: "waiting" });
-    const result = await run(module, name, { args, stdin: input, files, suspend, onOutput, onWaiting });
-    const buffers = new Set([result.stdout, result.stderr, ...Object.values(result.files)].map((bytes) => bytes.buffer));
-    self.postMessage({ type: "done", result }, [...buffers]);
+    const { files: written, unchanged, ...ended } = await run(module, name, {
+      args,
+      stdin: input,
+      files,
+      suspend,
+      onOutput,
+      onWaiting,
+      stores,
+      room,
+    });
+    const moved = new Set([ended.stdout.buffer, ended.stderr.buffer]);
+    const after = {};
+    for (const [file, bytes] of Object.entries(written)) {
+      if (Object.hasOwn(unchanged, file)) {
+        after[file] = { same: unchanged[file] };
+      } else if (bytes.buffer === staging) {
+        // Changed where it was given: the staging buffer goes back to the page.
+        after[file] = bytes.slice();
+        moved.add(after[file].buffer);
+      } else {
+        after[file] = bytes;
+        moved.add(bytes.buffer);
+      }
+    }
+    const kept = given.filter((buffer) => !moved.has(buffer));
+    self.postMessage(
+      { type: "done", result: { ...ended, files: after }, kept },
+      [...moved, ...kept],
+    );
   } catch (error) {
-    self.postMessage({ type: "failed", needInput: error instanceof NeedInput, message: String(error?.message ?? error) });
+    self.postMessage(
+      { type: "failed", needInput: error instanceof NeedInput, message: String(error?.message ?? error), kept: given },
+      given,
+    );
   } finally {
     input = null;
-    files = {};
   }
 };
