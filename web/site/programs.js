@@ -144,7 +144,8 @@ const made = new WeakSet();
 // next runs. Each of those arrays is left empty (its buffer detached), so
 // that no later run can change bytes that the caller still reads. Files the
 // runs did not make (the bytes given for a file that the run left as it
-// was) stay as they are.
+// was) stay as they are; a made file that a later run was given and left
+// as it was is the same array in both results, given back with either.
 export function release(...results) {
   for (const result of results) {
     for (const bytes of Object.values(result?.files ?? {})) {
@@ -171,6 +172,14 @@ const nextTask = () =>
     port2.postMessage(null);
   });
 
+// A file's bytes as a Uint8Array: the given one itself, a view of the same
+// memory, or a string's UTF-8.
+function asBytes(data) {
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return toBytes(data);
+}
+
 // Copies the files of a run's working directory one after the other into a
 // staging buffer, in parts of PART bytes, with the page's other work let in
 // whenever a copy has held it for SLICE ms: copying 48 MiB to fresh memory
@@ -182,18 +191,7 @@ const PART = 1024 * 1024;
 const SLICE = 4;
 
 async function stageFiles(files, going) {
-  const given = Object.fromEntries(
-    Object.entries(files).map(([name, data]) => [
-      name,
-      typeof data === "string"
-        ? toBytes(data)
-        : data instanceof Uint8Array
-          ? data
-          : ArrayBuffer.isView(data)
-          ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
-          : new Uint8Array(data),
-    ]),
-  );
+  const given = Object.fromEntries(Object.entries(files).map(([name, data]) => [name, asBytes(data)]));
   const placed = [];
   let size = 0;
   for (const [name, bytes] of Object.entries(given)) {

@@ -134,6 +134,9 @@ class GrowingOpenFile extends OpenFile {
   fd_pwrite(data, offset) {
     if (this.file.readonly) return { ret: defs.ERRNO_BADF, nwritten: 0 };
     const end = Number(offset) + data.byteLength;
+    // Past the end, the gap reads as zeros: the storage may hold a file of
+    // an earlier run.
+    if (Number(offset) > this.file.length) this.file.resize(Number(offset));
     this.file.reserve(end);
     this.file.store.set(data, Number(offset));
     this.file.origin = null;
