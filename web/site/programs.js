@@ -110,9 +110,9 @@ function startWorker() {
 // Buffers kept for the runs to come, so that their pages stay mapped: on
 // this page's hosts a MiB of memory new to the page costs a few
 // milliseconds of page faults the first time it is written, much more than
-// writing it again. Each run copies its files into one of them (the staging
-// buffer, moved to the worker and back), and the files the program creates
-// are written into the others; those become the caller's, and come back
+// writing it again. Each run copies its files into parts of PART bytes
+// (moved to the worker and back), and the files the program creates are
+// written into the larger ones; those become the caller's, and come back
 // here only through release(). At most KEPT bytes are kept, none of a
 // buffer smaller than SMALLEST.
 const KEPT = 128 * 1024 * 1024;
@@ -123,16 +123,6 @@ const keptBytes = () => kept.reduce((sum, buffer) => sum + buffer.byteLength, 0)
 
 function keep(buffer) {
   if (buffer.byteLength >= SMALLEST && keptBytes() + buffer.byteLength <= KEPT) kept.push(buffer);
-}
-
-// The smallest kept buffer of at least `size` bytes, taken from those kept,
-// or a new one of `size` bytes.
-function take(size) {
-  let best = -1;
-  for (const [i, buffer] of kept.entries()) {
-    if (buffer.byteLength >= size && (best < 0 || buffer.byteLength < kept[best].byteLength)) best = i;
-  }
-  return best < 0 ? new ArrayBuffer(size) : kept.splice(best, 1)[0];
 }
 
 // The buffers of files that runs made and moved to the caller: only those
@@ -180,13 +170,16 @@ function asBytes(data) {
   return toBytes(data);
 }
 
-// Copies the files of a run's working directory one after the other into a
-// staging buffer, in parts of PART bytes, with the page's other work let in
-// whenever a copy has held it for SLICE ms: copying 48 MiB to fresh memory
+// Copies the files of a run's working directory one after the other into
+// parts of PART bytes (kept ones first), with the page's other work let in
+// whenever copying has held it for SLICE ms: copying 48 MiB to fresh memory
 // at once would hold the page up some 250 ms, while copying to memory
-// already mapped takes about a millisecond for 16 MiB. The caller's bytes
-// stay. Resolves to {files: [{name, at, size}], size, staging, given} (`given`:
-// each file's bytes as a Uint8Array), or null once `going()` says no.
+// already mapped takes about a millisecond for 16 MiB. The parts are moved
+// to the worker together, and back with its answer; no buffer larger than a
+// part is made on the page's thread, where a large one may set off a long
+// garbage collection. The caller's bytes stay. Resolves to {files: [{name,
+// at, size}], size, parts, given} (`at` counts from the first part's start;
+// `given`: each file's bytes as a Uint8Array), or null once `going()` says no.
 const PART = 1024 * 1024;
 const SLICE = 4;
 
@@ -198,24 +191,30 @@ async function stageFiles(files, going) {
     placed.push({ name, at: size, size: bytes.byteLength });
     size += bytes.byteLength;
   }
-  if (size === 0) return { files: placed, size, staging: null, given };
-  const staging = take(size);
-  const into = new Uint8Array(staging);
+  const parts = [];
   let since = performance.now();
   for (const { name, at, size: length } of placed) {
-    for (let done = 0; done < length; done += PART) {
+    for (let done = 0; done < length; ) {
       if (performance.now() - since >= SLICE) {
         await nextTask();
         since = performance.now();
       }
       if (!going()) {
-        keep(staging);
+        for (const part of parts) keep(part);
         return null;
       }
-      into.set(given[name].subarray(done, done + PART), at + done);
+      const into = at + done - (parts.length - 1) * PART;
+      if (parts.length === 0 || into === PART) {
+        const i = kept.findIndex((buffer) => buffer.byteLength === PART);
+        parts.push(i < 0 ? new ArrayBuffer(PART) : kept.splice(i, 1)[0]);
+      }
+      const offset = (at + done) % PART;
+      const count = Math.min(length - done, PART - offset);
+      new Uint8Array(parts.at(-1), offset, count).set(given[name].subarray(done, done + count));
+      done += count;
     }
   }
-  return { files: placed, size, staging, given };
+  return { files: placed, size, parts, given };
 }
 
 // Runs `module` as the program `name` in a worker: `args` (strings), `stdin`
@@ -302,7 +301,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
         // written costs nothing. Kept buffers that hold that much go along.
         const room = staged.size + SMALLEST;
         const stores = kept
-          .filter((buffer) => buffer.byteLength >= room)
+          .filter((buffer) => buffer.byteLength >= room && buffer.byteLength !== PART)
           .sort((a, b) => a.byteLength - b.byteLength)
           .slice(0, STORES);
         for (const store of stores) kept.splice(kept.indexOf(store), 1);
@@ -317,11 +316,12 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
             suspend,
             stream: onOutput !== undefined,
             files: staged.files,
-            staging: staged.staging,
+            size: staged.size,
+            parts: staged.parts,
             stores: stores.map((store) => new Uint8Array(store)),
             room,
           },
-          [...(staged.staging === null ? [] : [staged.staging]), ...stores],
+          [...staged.parts, ...stores],
         );
         // What is typed from now on follows what the run was given.
         input.listeners.add(forward);

@@ -9,8 +9,9 @@
 // firefox, webkit; all three by default), and the browsers' paths
 // (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
 // (optional). Prints, per engine, the page's ready time, the time of a
-// 16 MiB split (the median of three) and its ratio to the native program's
-// on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
+// 16 MiB split (the median of three, each result given back before the
+// next run, as the page does; and the first run's alone) and its ratio to
+// the native program's on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
 // how long a 256 MiB split takes to stop once aborted.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
