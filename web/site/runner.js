@@ -37,12 +37,25 @@ const asBytes = (data) =>
 // be: every fresh buffer costs its pages, a few milliseconds a MiB.
 class GrowingFile extends File {
   // A file that holds `bytes` themselves, not a copy of them, until it is
-  // changed: `origin` names the given file whose bytes it holds.
-  static holding(bytes, origin) {
+  // changed: `origin` names the given file whose bytes it holds. Its first
+  // change moves its bytes into `storage(length)`, storage of the run's own.
+  static holding(bytes, origin, storage) {
     const file = new GrowingFile(new Uint8Array(0));
-    file.data = bytes;
+    file.store = bytes;
+    file.length = bytes.byteLength;
     file.origin = origin;
+    file.storage = storage;
     return file;
+  }
+
+  // Before a change: the bytes held as given move to storage of their own.
+  own() {
+    if (this.storage == null) return;
+    const store = this.storage(this.length);
+    store.set(this.data);
+    this.store = store;
+    this.storage = null;
+    this.origin = null;
   }
 
   // An empty file whose bytes will be written into `store`.
@@ -61,15 +74,18 @@ class GrowingFile extends File {
   set data(bytes) {
     if (bytes.byteLength === 0 && this.store !== undefined) {
       this.length = 0;
+      this.own();
     } else {
       this.store = bytes;
       this.length = bytes.byteLength;
+      this.storage = null;
     }
     this.origin = null;
   }
 
   // A new length: bytes past the old end read as zeros.
   resize(size) {
+    this.own();
     if (size > this.length) {
       this.reserve(size);
       this.store.fill(0, this.length, size);
@@ -133,6 +149,7 @@ class GrowingOpenFile extends OpenFile {
 
   fd_pwrite(data, offset) {
     if (this.file.readonly) return { ret: defs.ERRNO_BADF, nwritten: 0 };
+    this.file.own();
     const end = Number(offset) + data.byteLength;
     // Past the end, the gap reads as zeros: the storage may hold a file of
     // an earlier run.
@@ -286,17 +303,17 @@ function writingInPlace(wasi) {
 // for each write to standard output (1) or error (2) as it happens. With
 // `suspend` (where the browser can), a read of an Input that is still empty
 // waits for its next bytes, after calling `onWaiting()`. Each file that the
-// program creates is written into one of `stores` (Uint8Arrays whose pages
-// may be mapped already, taken largest first while one holds `room` bytes),
-// or else into a new buffer of `room` bytes, 64 KiB by default: a page that
-// is never written costs nothing, and a file that outgrows its buffer is
-// copied into a larger one.
+// program creates, or changes of those given, is written into one of
+// `stores` (Uint8Arrays whose pages may be mapped already, taken largest
+// first while one holds `room` bytes), or else into a new buffer of `room`
+// bytes, 64 KiB by default: a page that is never written costs nothing, and
+// a file that outgrows its buffer is copied into a larger one.
 //
 // Resolves to {status, stdout, stderr, files, unchanged}: the exit status
 // (null when the program ended by a trap, with `trap` its message), both
 // outputs whole, the working directory after the run (views of the files'
-// storage, each a buffer of its own, but for the given files, which stay
-// views of the given bytes) and, for each file that still holds the bytes
+// storage, each a buffer of its own, but for the given files left as they
+// were, which stay views of the given bytes) and, for each file that still holds the bytes
 // given for a file, unchanged, the name it was given under. Rejects with NeedInput when the
 // program reads an Input that is neither ended nor holds bytes, and the
 // browser cannot suspend it until they come.
@@ -308,12 +325,16 @@ export async function run(
   const input = stdin instanceof Input ? stdin : new Input(stdin);
   const stdout = new Output(1, onOutput);
   const stderr = new Output(2, onOutput);
+  const spare = [...stores].sort((a, b) => a.byteLength - b.byteLength);
+  const storage = (length = 0) => {
+    const size = Math.max(room, length);
+    return spare.at(-1)?.byteLength >= size ? spare.pop() : new Uint8Array(size);
+  };
   const directory = new PreopenDirectory(
     ".",
-    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data), file)])),
+    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data), file, storage)])),
   );
-  const spare = [...stores].sort((a, b) => a.byteLength - b.byteLength);
-  growNewFiles(directory.dir, () => (spare.at(-1)?.byteLength >= room ? spare.pop() : new Uint8Array(room)));
+  growNewFiles(directory.dir, storage);
   // The shim logs every system call unless told not to.
   const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory], { debug: false });
   const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write: writingInPlace(wasi) } };
