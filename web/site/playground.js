@@ -5,7 +5,7 @@
 // first: the worker's code, the programs and the files the page shows.
 import { Terminal } from "./vendor/xterm/xterm.mjs";
 import { caseLink, linkedCase } from "./link.js";
-import { Input, NeedInput, canSuspend, load, prepareWorkers, run } from "./programs.js";
+import { Input, NeedInput, canSuspend, load, prepareWorkers, release, run } from "./programs.js";
 
 const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
 const encoder = new TextEncoder();
@@ -48,6 +48,11 @@ window.playground = {
     if (!Object.hasOwn(modules, program)) throw new Error(`no program named ${JSON.stringify(program)}`);
     return run(modules[program], program, { suspend, ...options });
   },
+
+  // release(...results): the caller gives back the files of results it no
+  // longer reads, whose memory then serves the next runs (each such array
+  // is left empty); see programs.js.
+  release,
 
   // link({program, files, stdin}): the URL of this page that reopens that
   // case; throws a RangeError for a case too large for a URL.
@@ -255,8 +260,12 @@ control("oddeven_split", "run").addEventListener("click", () =>
   runFromButton("oddeven_split", async (signal, start) => {
     const result = await window.playground.run("oddeven_split", { files: Object.fromEntries(directory), signal });
     const milliseconds = performance.now() - start;
+    const before = Object.fromEntries(directory);
     directory.clear();
     for (const [name, data] of Object.entries(result.files)) directory.set(name, data);
+    // The files the run replaced serve the next runs.
+    const still = new Set([...directory.values()].map((data) => data.buffer));
+    release({ files: Object.fromEntries(Object.entries(before).filter(([, data]) => !still.has(data.buffer))) });
     showResult("oddeven_split", result, milliseconds);
     showInputText();
     showFiles();

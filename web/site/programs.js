@@ -107,13 +107,51 @@ function startWorker() {
   return new Worker(new URL("./worker.js", import.meta.url), { type: "module" });
 }
 
-// Sends the files of a run's working directory to its worker, in parts of
-// PART bytes, each copied and moved there, with the page's other work let in
-// between: copying a large file at once would hold the page up (some 5 ms a
-// MiB), as would letting postMessage copy it. The caller's bytes stay.
+// Buffers kept for the runs to come, so that their pages stay mapped: on
+// this page's hosts a MiB of memory new to the page costs a few
+// milliseconds of page faults the first time it is written, much more than
+// writing it again. Each run copies its files into parts of PART bytes
+// (moved to the worker and back), and the files the program creates are
+// written into the larger ones; those become the caller's, and come back
+// here only through release(). At most KEPT bytes are kept, none of a
+// buffer smaller than SMALLEST.
+const KEPT = 128 * 1024 * 1024;
+const SMALLEST = 64 * 1024;
+const STORES = 4;
+const kept = [];
+const keptBytes = () => kept.reduce((sum, buffer) => sum + buffer.byteLength, 0);
+
+function keep(buffer) {
+  if (buffer.byteLength >= SMALLEST && keptBytes() + buffer.byteLength <= KEPT) kept.push(buffer);
+}
+
+// The buffers of files that runs made and moved to the caller: only those
+// can be given back by release().
+const made = new WeakSet();
+
+// Gives back the files of `results` (results of run(), or any {files}) that
+// the runs made: the caller holds them no more, and their memory serves the
+// next runs. Each of those arrays is left empty (its buffer detached), so
+// that no later run can change bytes that the caller still reads. Files the
+// runs did not make (the bytes given for a file that the run left as it
+// was) stay as they are; a made file that a later run was given and left
+// as it was is the same array in both results, given back with either.
+export function release(...results) {
+  for (const result of results) {
+    for (const bytes of Object.values(result?.files ?? {})) {
+      const buffer = bytes?.buffer;
+      if (!made.has(buffer) || buffer.byteLength === 0) continue;
+      made.delete(buffer);
+      // The same memory under a new buffer, the caller's detached. Not by
+      // buffer.transfer(): Chromium copies such a buffer into fresh memory
+      // when it is moved to a worker.
+      keep(structuredClone(buffer, { transfer: [buffer] }));
+    }
+  }
+}
+
 // The next task comes through a message to ourselves: a timer set from a
 // timer waits at least 4 ms once nested, some 60 ms for 16 MiB.
-const PART = 1024 * 1024;
 const nextTask = () =>
   new Promise((resolve) => {
     const { port1, port2 } = new MessageChannel();
@@ -124,17 +162,59 @@ const nextTask = () =>
     port2.postMessage(null);
   });
 
-async function sendFiles(worker, files, going) {
-  for (const [name, data] of Object.entries(files)) {
-    const bytes = typeof data === "string" ? toBytes(data) : ArrayBuffer.isView(data) ? data : new Uint8Array(data);
-    worker.postMessage({ type: "file", name, size: bytes.byteLength });
-    for (let at = 0; at < bytes.byteLength; at += PART) {
-      if (at > 0) await nextTask();
-      if (!going()) return;
-      const part = new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength).slice(at, at + PART);
-      worker.postMessage({ type: "part", name, at, bytes: part }, [part.buffer]);
+// A file's bytes as a Uint8Array: the given one itself, a view of the same
+// memory, or a string's UTF-8.
+function asBytes(data) {
+  if (data instanceof Uint8Array) return data;
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  return toBytes(data);
+}
+
+// Copies the files of a run's working directory one after the other into
+// parts of PART bytes (kept ones first), with the page's other work let in
+// whenever copying has held it for SLICE ms: copying 48 MiB to fresh memory
+// at once would hold the page up some 250 ms, while copying to memory
+// already mapped takes about a millisecond for 16 MiB. The parts are moved
+// to the worker together, and back with its answer; no buffer larger than a
+// part is made on the page's thread, where a large one may set off a long
+// garbage collection. The caller's bytes stay. Resolves to {files: [{name,
+// at, size}], size, parts, given} (`at` counts from the first part's start;
+// `given`: each file's bytes as a Uint8Array), or null once `going()` says no.
+const PART = 1024 * 1024;
+const SLICE = 4;
+
+async function stageFiles(files, going) {
+  const given = Object.fromEntries(Object.entries(files).map(([name, data]) => [name, asBytes(data)]));
+  const placed = [];
+  let size = 0;
+  for (const [name, bytes] of Object.entries(given)) {
+    placed.push({ name, at: size, size: bytes.byteLength });
+    size += bytes.byteLength;
+  }
+  const parts = [];
+  let since = performance.now();
+  for (const { name, at, size: length } of placed) {
+    for (let done = 0; done < length; ) {
+      if (performance.now() - since >= SLICE) {
+        await nextTask();
+        since = performance.now();
+      }
+      if (!going()) {
+        for (const part of parts) keep(part);
+        return null;
+      }
+      const into = at + done - (parts.length - 1) * PART;
+      if (parts.length === 0 || into === PART) {
+        const i = kept.findIndex((buffer) => buffer.byteLength === PART);
+        parts.push(i < 0 ? new ArrayBuffer(PART) : kept.splice(i, 1)[0]);
+      }
+      const offset = (at + done) % PART;
+      const count = Math.min(length - done, PART - offset);
+      new Uint8Array(parts.at(-1), offset, count).set(given[name].subarray(done, done + count));
+      done += count;
     }
   }
+  return { files: placed, size, parts, given };
 }
 
 // Runs `module` as the program `name` in a worker: `args` (strings), `stdin`
@@ -147,7 +227,10 @@ async function sendFiles(worker, files, going) {
 //
 // Resolves to {status, stdout, stderr, files}: the exit status (null when
 // the program ended by a trap, with `trap` its message), both outputs whole,
-// and the working directory after the run. Rejects with NeedInput when the
+// and the working directory after the run, the caller's own: a file that
+// the run left as it was given is the given bytes themselves (as a
+// Uint8Array), any other is new memory that no later run writes to, until
+// the caller gives it back with release(). Rejects with NeedInput when the
 // program reads an Input that is neither ended nor holds bytes, and the
 // browser cannot suspend it until they come; with a DOMException named
 // AbortError when `signal` aborts, at once, whatever the program is doing.
@@ -162,12 +245,13 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
   return new Promise((resolve, reject) => {
     const forward = (message) => worker.postMessage(message);
     let settled = false;
-    const settle = (keep) => {
+    let given = {};
+    const settle = (reuse) => {
       settled = true;
       input.listeners.delete(forward);
       signal?.removeEventListener("abort", abort);
       worker.onmessage = worker.onerror = worker.onmessageerror = null;
-      if (keep && idle.length < IDLE_KEPT) idle.push(worker);
+      if (reuse && idle.length < IDLE_KEPT) idle.push(worker);
       else worker.terminate();
     };
     const abort = () => {
@@ -182,9 +266,20 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
         onWaiting?.();
       } else if (data.type === "done") {
         settle(true);
-        resolve(data.result);
+        for (const buffer of data.kept) keep(buffer);
+        const result = { ...data.result, files: {} };
+        for (const [file, bytes] of Object.entries(data.result.files)) {
+          if (bytes instanceof Uint8Array) {
+            made.add(bytes.buffer);
+            result.files[file] = bytes;
+          } else {
+            result.files[file] = given[bytes.same];
+          }
+        }
+        resolve(result);
       } else {
         settle(true);
+        for (const buffer of data.kept) keep(buffer);
         reject(data.needInput ? new NeedInput() : new Error(data.message));
       }
     };
@@ -197,19 +292,37 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
       settle(false);
       reject(new Error(`the worker that runs ${name} sent what the page cannot read`));
     };
-    sendFiles(worker, files, () => !settled).then(
-      () => {
-        if (settled) return;
-        worker.postMessage({
-          type: "run",
-          module,
-          name,
-          args: args.map(String),
-          stdin: input.bytes(),
-          live: !input.ended,
-          suspend,
-          stream: onOutput !== undefined,
-        });
+    stageFiles(files, () => !settled).then(
+      (staged) => {
+        if (staged === null || settled) return;
+        given = staged.given;
+        // Each file the program creates gets room for all the bytes given:
+        // what a program that rewrites its input needs, and a page never
+        // written costs nothing. Kept buffers that hold that much go along.
+        const room = staged.size + SMALLEST;
+        const stores = kept
+          .filter((buffer) => buffer.byteLength >= room && buffer.byteLength !== PART)
+          .sort((a, b) => a.byteLength - b.byteLength)
+          .slice(0, STORES);
+        for (const store of stores) kept.splice(kept.indexOf(store), 1);
+        worker.postMessage(
+          {
+            type: "run",
+            module,
+            name,
+            args: args.map(String),
+            stdin: input.bytes(),
+            live: !input.ended,
+            suspend,
+            stream: onOutput !== undefined,
+            files: staged.files,
+            size: staged.size,
+            parts: staged.parts,
+            stores: stores.map((store) => new Uint8Array(store)),
+            room,
+          },
+          [...staged.parts, ...stores],
+        );
         // What is typed from now on follows what the run was given.
         input.listeners.add(forward);
       },

@@ -36,10 +36,32 @@ const asBytes = (data) =>
 // into some ten seconds of copying. Bytes are copied only where they must
 // be: every fresh buffer costs its pages, a few milliseconds a MiB.
 class GrowingFile extends File {
-  // A file that holds `bytes` themselves, not a copy of them.
-  static holding(bytes) {
+  // A file that holds `bytes` themselves, not a copy of them, until it is
+  // changed: `origin` names the given file whose bytes it holds. Its first
+  // change moves its bytes into `storage(length)`, storage of the run's own.
+  static holding(bytes, origin, storage) {
     const file = new GrowingFile(new Uint8Array(0));
-    file.data = bytes;
+    file.store = bytes;
+    file.length = bytes.byteLength;
+    file.origin = origin;
+    file.storage = storage;
+    return file;
+  }
+
+  // Before a change: the bytes held as given move to storage of their own.
+  own() {
+    if (this.storage == null) return;
+    const store = this.storage(this.length);
+    store.set(this.data);
+    this.store = store;
+    this.storage = null;
+    this.origin = null;
+  }
+
+  // An empty file whose bytes will be written into `store`.
+  static within(store) {
+    const file = new GrowingFile(new Uint8Array(0));
+    file.store = store;
     return file;
   }
 
@@ -47,9 +69,29 @@ class GrowingFile extends File {
     return this.store.subarray(0, this.length);
   }
 
+  // The shim sets the data only to change the file. Emptied (opened with
+  // O_TRUNC), the file keeps its storage for the bytes written next.
   set data(bytes) {
-    this.store = bytes;
-    this.length = bytes.byteLength;
+    if (bytes.byteLength === 0 && this.store !== undefined) {
+      this.length = 0;
+      this.own();
+    } else {
+      this.store = bytes;
+      this.length = bytes.byteLength;
+      this.storage = null;
+    }
+    this.origin = null;
+  }
+
+  // A new length: bytes past the old end read as zeros.
+  resize(size) {
+    this.own();
+    if (size > this.length) {
+      this.reserve(size);
+      this.store.fill(0, this.length, size);
+    }
+    this.length = size;
+    this.origin = null;
   }
 
   // Four times the room at each growth: a page of room never written costs
@@ -72,6 +114,20 @@ class GrowingFile extends File {
 }
 
 class GrowingOpenFile extends OpenFile {
+  // The shim's own would copy the file's whole buffer, not its bytes alone.
+  fd_filestat_set_size(size) {
+    if (this.file.readonly) return defs.ERRNO_BADF;
+    this.file.resize(Number(size));
+    return defs.ERRNO_SUCCESS;
+  }
+
+  fd_allocate(offset, length) {
+    if (this.file.readonly) return defs.ERRNO_BADF;
+    const end = Number(offset + length);
+    if (end > this.file.length) this.file.resize(end);
+    return defs.ERRNO_SUCCESS;
+  }
+
   // Reads hand out a view of the file, which the shim copies into the
   // program's memory: no copy of their own.
   fd_read(size) {
@@ -93,9 +149,14 @@ class GrowingOpenFile extends OpenFile {
 
   fd_pwrite(data, offset) {
     if (this.file.readonly) return { ret: defs.ERRNO_BADF, nwritten: 0 };
+    this.file.own();
     const end = Number(offset) + data.byteLength;
+    // Past the end, the gap reads as zeros: the storage may hold a file of
+    // an earlier run.
+    if (Number(offset) > this.file.length) this.file.resize(Number(offset));
     this.file.reserve(end);
     this.file.store.set(data, Number(offset));
+    this.file.origin = null;
     this.file.length = Math.max(this.file.length, end);
     return { ret: defs.ERRNO_SUCCESS, nwritten: data.byteLength };
   }
@@ -193,8 +254,9 @@ function concat(parts) {
   return whole;
 }
 
-// Makes each file that the program creates in `dir` a GrowingFile too.
-function growNewFiles(dir) {
+// Makes each file that the program creates in `dir` a GrowingFile too, its
+// bytes written into the storage that `store()` gives.
+function growNewFiles(dir, store) {
   const create = dir.create_entry_for_path.bind(dir);
   dir.create_entry_for_path = (path, isDirectory) => {
     const created = create(path, isDirectory);
@@ -202,7 +264,7 @@ function growNewFiles(dir) {
     if (created.entry instanceof File && !parts.includes("..")) {
       let parent = dir;
       for (const part of parts.slice(0, -1)) parent = parent.contents.get(part);
-      created.entry = new GrowingFile(new Uint8Array(0));
+      created.entry = GrowingFile.within(store());
       parent.contents.set(parts.at(-1), created.entry);
     }
     return created;
@@ -240,23 +302,39 @@ function writingInPlace(wasi) {
 // not copied, and written to by the run) and `onOutput(fd, bytes)`
 // for each write to standard output (1) or error (2) as it happens. With
 // `suspend` (where the browser can), a read of an Input that is still empty
-// waits for its next bytes, after calling `onWaiting()`.
+// waits for its next bytes, after calling `onWaiting()`. Each file that the
+// program creates, or changes of those given, is written into one of
+// `stores` (Uint8Arrays whose pages may be mapped already, taken largest
+// first while one holds `room` bytes), or else into a new buffer of `room`
+// bytes, 64 KiB by default: a page that is never written costs nothing, and
+// a file that outgrows its buffer is copied into a larger one.
 //
-// Resolves to {status, stdout, stderr, files}: the exit status (null when
-// the program ended by a trap, with `trap` its message), both outputs whole,
-// and the working directory after the run (views of the files' storage,
-// each a buffer of its own). Rejects with NeedInput when the
+// Resolves to {status, stdout, stderr, files, unchanged}: the exit status
+// (null when the program ended by a trap, with `trap` its message), both
+// outputs whole, the working directory after the run (views of the files'
+// storage, each a buffer of its own, but for the given files left as they
+// were, which stay views of the given bytes) and, for each file that still holds the bytes
+// given for a file, unchanged, the name it was given under. Rejects with NeedInput when the
 // program reads an Input that is neither ended nor holds bytes, and the
 // browser cannot suspend it until they come.
-export async function run(module, name, { args = [], stdin = "", files = {}, onOutput, onWaiting, suspend = canSuspend } = {}) {
+export async function run(
+  module,
+  name,
+  { args = [], stdin = "", files = {}, onOutput, onWaiting, suspend = canSuspend, stores = [], room = 65536 } = {},
+) {
   const input = stdin instanceof Input ? stdin : new Input(stdin);
   const stdout = new Output(1, onOutput);
   const stderr = new Output(2, onOutput);
+  const spare = [...stores].sort((a, b) => a.byteLength - b.byteLength);
+  const storage = (length = 0) => {
+    const size = Math.max(room, length);
+    return spare.at(-1)?.byteLength >= size ? spare.pop() : new Uint8Array(size);
+  };
   const directory = new PreopenDirectory(
     ".",
-    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data))])),
+    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data), file, storage)])),
   );
-  growNewFiles(directory.dir);
+  growNewFiles(directory.dir, storage);
   // The shim logs every system call unless told not to.
   const wasi = new WASI([name, ...args.map(String)], [], [input, stdout, stderr, directory], { debug: false });
   const imports = { wasi_snapshot_preview1: { ...wasi.wasiImport, fd_write: writingInPlace(wasi) } };
@@ -294,10 +372,13 @@ export async function run(module, name, { args = [], stdin = "", files = {}, onO
   }
 
   const after = {};
+  const unchanged = {};
   for (const [file, entry] of directory.dir.contents) {
-    if (entry instanceof File) after[file] = entry instanceof GrowingFile ? entry.data : entry.data.slice();
+    if (!(entry instanceof File)) continue;
+    after[file] = entry instanceof GrowingFile ? entry.data : entry.data.slice();
+    if (entry.origin != null) unchanged[file] = entry.origin;
   }
-  const result = { status, stdout: stdout.bytes(), stderr: stderr.bytes(), files: after };
+  const result = { status, stdout: stdout.bytes(), stderr: stderr.bytes(), files: after, unchanged };
   if (trap !== undefined) result.trap = trap;
   return result;
 }

@@ -9,8 +9,9 @@
 // firefox, webkit; all three by default), and the browsers' paths
 // (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
 // (optional). Prints, per engine, the page's ready time, the time of a
-// 16 MiB split (the median of three) and its ratio to the native program's
-// on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
+// 16 MiB split (the median of three, each result given back before the
+// next run, as the page does; and the first run's alone) and its ratio to
+// the native program's on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
 // how long a 256 MiB split takes to stop once aborted.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -454,26 +455,77 @@ const CHECKS = {
       let result;
       for (let run = 0; run < 3; run++) {
         const start = performance.now();
+        // As the page's Run button does, the result before is given back
+        // once a new one replaces it (here, before: only the last is read).
+        if (result !== undefined) window.playground.release(result);
         result = await window.playground.run("oddeven_split", { files });
         times.push(performance.now() - start);
       }
       return {
-        milliseconds: times.sort((a, b) => a - b)[1],
+        first: times[0],
+        milliseconds: [...times].sort((a, b) => a - b)[1],
         bytes: files["input.txt"].byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
         stdout: result.stdout.byteLength,
+        input: result.files["input.txt"] === files["input.txt"] || fnv(result.files["input.txt"]),
         odd: { size: result.files["odd.dat"].byteLength, fnv: fnv(result.files["odd.dat"]) },
         even: { size: result.files["even.dat"].byteLength, fnv: fnv(result.files["even.dat"]) },
       };
     }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
-    figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms`;
+    figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms (first run ${measured.first.toFixed(0)} ms)`;
     const native = nativeSplitMilliseconds();
     figures["page / native"] =
       native === null ? "no native build" : `${(measured.milliseconds / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
     assert.equal(measured.bytes, LARGE.length);
-    assert.deepEqual({ ...measured, milliseconds: 0 }, {
-      milliseconds: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, ...LARGE_EXPECTED,
+    assert.deepEqual({ ...measured, milliseconds: 0, first: 0 }, {
+      milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, input: true, ...LARGE_EXPECTED,
+    });
+  },
+
+  async "window.playground.run: a result is the caller's until given back, and only what the runs made is taken"({ open }) {
+    const page = await open();
+    const seen = await page.evaluate(async () => {
+      const text = (bytes) => new TextDecoder().decode(bytes);
+      const split = (input) => window.playground.run("oddeven_split", { files: { "input.txt": input } });
+      const shown = (result) => Object.fromEntries(Object.entries(result.files).map(([name, bytes]) => [name, text(bytes)]));
+      // Large enough for the kept buffers, and each run's outputs of another size.
+      const numbers = (count, first) => Array.from({ length: count }, (_, i) => first + i);
+      const expected = (count, first) => {
+        const all = numbers(count, first);
+        return {
+          "input.txt": all.join(" "),
+          "odd.dat": all.filter((n) => n % 2 !== 0).map((n) => `${n} `).join(""),
+          "even.dat": all.filter((n) => n % 2 === 0).map((n) => `${n} `).join(""),
+        };
+      };
+      const same = (result, count, first) => JSON.stringify(shown(result)) === JSON.stringify(expected(count, first));
+      const held = await split(numbers(40000, 1).join(" "));
+      const input = new TextEncoder().encode(numbers(30000, 7).join(" "));
+      const second = await split(input);
+      const third = await split(numbers(20000, 2).join(" "));
+      const heldAfterRuns = same(held, 40000, 1);
+      window.playground.release(second, { files: { "mine.txt": input } });
+      const afterRelease = {
+        given: second.files["input.txt"] === input && text(input).startsWith("7 8 9 "),
+        odd: second.files["odd.dat"].byteLength,
+        even: second.files["even.dat"].byteLength,
+      };
+      const fourth = await split(numbers(30000, 3).join(" "));
+      return {
+        heldAfterRuns,
+        third: same(third, 20000, 2),
+        afterRelease,
+        fourth: same(fourth, 30000, 3),
+        heldAtEnd: same(held, 40000, 1),
+      };
+    });
+    assert.deepEqual(seen, {
+      heldAfterRuns: true,
+      third: true,
+      afterRelease: { given: true, odd: 0, even: 0 },
+      fourth: true,
+      heldAtEnd: true,
     });
   },
 
