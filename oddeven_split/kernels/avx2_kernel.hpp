@@ -12,7 +12,6 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,7 @@
 #include <string_view>
 
 #include "block_masks.hpp"
-#include "gathering_shuffles.hpp"
+#include "ssse3_kernel.hpp"
 #include "swar_kernel.hpp"
 #include "word_primitives.hpp"
 
@@ -124,29 +123,11 @@ struct Avx2Kernel {
         return _pdep_u64(_pext_u64(marks, from), to);
     }
 
-    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
-    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
-    // returns how many it wrote. Each group of eight bytes is gathered by
-    // one shuffle and stored as eight bytes where the bytes of the groups
-    // before it end, so that nothing is stored past at + block_size.
+    // As Avx512Kernel::write_kept: Ssse3Kernel's, a shuffle from a table for
+    // each eight bytes, whose instructions every processor with AVX2 has.
     ODDEVEN_SPLIT_AVX2_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
-        constexpr std::size_t group = 8;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < block_size; i += 2 * group) {
-            const __m128i text =
-                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_set1_epi8(' '));
-            const auto first = static_cast<std::uint8_t>(kept >> i);
-            const auto second = static_cast<std::uint8_t>(kept >> (i + group));
-            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[1][second]),
-                static_cast<long long>(gathering_shuffle[0][first]));
-            const __m128i gathered = _mm_shuffle_epi8(text, shuffle);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), gathered);
-            count += static_cast<std::size_t>(std::popcount(first));
-            _mm_storeh_pi(reinterpret_cast<__m64*>(at + count), _mm_castsi128_ps(gathered));
-            count += static_cast<std::size_t>(std::popcount(second));
-        }
-        return count;
+        return Ssse3Kernel::write_kept(at, p, kept);
     }
 
     ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
