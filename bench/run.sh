@@ -16,7 +16,10 @@
 #
 # usage: bench/run.sh [SIZE_MIB [ROUNDS]]      (default: 64 MiB, 5 rounds)
 # BENCH_CPUS=0 bench/run.sh runs every command on CPU 0 alone (taskset -c),
-# to see what a single core makes of the program.
+# to see what a single core makes of the program. BENCH_NEW_FILES=1
+# bench/run.sh removes each command's outputs of its last run before it runs
+# again, untimed: by default every command writes over the files of its last
+# run, as a user running it again in the same folder does.
 set -euo pipefail
 
 usage="usage: bench/run.sh [SIZE_MIB [ROUNDS]]   (both positive integers)"
@@ -106,7 +109,7 @@ peak_memory() {
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) cores${BENCH_CPUS:+, every command on CPU ${BENCH_CPUS} alone}"
+echo "input: ${size_mib} MiB per shape, ${rounds} alternating rounds, $(nproc) cores${BENCH_CPUS:+, every command on CPU ${BENCH_CPUS} alone}${BENCH_NEW_FILES:+, outputs removed before every run}"
 echo "times in milliseconds of wall clock; vs_floor: median / the I/O floor's median (lower is better),"
 echo "vs_textbook: the textbook loop's median / median (higher is better)"
 printf '%-7s %-14s %9s %9s %9s %9s %9s %12s\n' shape command median_ms min_ms max_ms peak_KiB vs_floor vs_textbook
@@ -138,6 +141,9 @@ for shape in "${shapes[@]}"; do
   done
   for ((round = 0; round < rounds; ++round)); do
     for i in "${!names[@]}"; do
+      if [[ -n ${BENCH_NEW_FILES:-} ]]; then
+        rm -f "$work/${names[$i]}/odd.dat" "$work/${names[$i]}/even.dat"
+      fi
       measure "${names[$i]}" "${commands[$i]}" >> "$work/${names[$i]}.runs"
     done
   done
