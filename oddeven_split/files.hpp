@@ -335,11 +335,12 @@ inline void cut_outputs_when_stopped()
 // place and cut to its new length when it is closed (where the system lets a
 // signal cut it too: POSIX). The file system frees the pages of an emptied
 // file, waits for those on their way to the disk, and ext4 writes the new
-// ones out when it is closed: rewriting a 32 MiB file that the last run wrote
-// took longer than reading and writing all the data (see the README), where
-// writing over its pages costs what writing a new file does. Only a program
-// killed outright (SIGKILL) or by a fault of its own can leave old bytes
-// behind the new ones; the exit status of such a run says it failed.
+// ones out when it is closed: emptying a 32 MiB file that the last run wrote
+// took 7 to 12 ms and its close 2 ms more, about as long as reading and
+// writing all of it (see the README), where writing over its pages costs
+// what writing a new file does. Only a program killed outright (SIGKILL) or
+// by a fault of its own can leave old bytes behind the new ones; the exit
+// status of such a run says it failed.
 class OutputFile {
 public:
     explicit OutputFile(const char* name) : file_{name, system_io::open_for_writing(name)}
