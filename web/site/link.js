@@ -2,6 +2,7 @@
 // standard input, as base64url of their JSON in the URL's fragment (#case=),
 // which never reaches a server. A file or input that is not UTF-8 text is
 // held as {base64}.
+import { fromBase64, fromBase64Url, toBase64, toBase64Url, toBytes } from "./bytes.js";
 
 // The longest link made: past some tens of thousands of characters, mail,
 // chat and some browsers cut or refuse a URL. A larger case is refused,
@@ -9,20 +10,17 @@
 export const LONGEST_LINK = 16 * 1024;
 
 const utf8 = new TextDecoder("utf-8", { fatal: true });
-const toBytes = (data) => (typeof data === "string" ? new TextEncoder().encode(data) : new Uint8Array(data));
-const toBinary = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte)).join("");
-const fromBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 function held(data) {
   const bytes = toBytes(data);
   try {
     return utf8.decode(bytes);
   } catch {
-    return { base64: btoa(toBinary(bytes)) };
+    return { base64: toBase64(bytes) };
   }
 }
 
-const given = (value) => (typeof value === "string" ? new TextEncoder().encode(value) : fromBinary(atob(value.base64)));
+const given = (value) => (typeof value === "string" ? toBytes(value) : fromBase64(value.base64));
 
 // The URL of `page` (its fragment replaced) that reopens the case.
 export function caseLink(page, { program, files = {}, stdin = "" }) {
@@ -31,12 +29,8 @@ export function caseLink(page, { program, files = {}, stdin = "" }) {
     kept.files = Object.fromEntries(Object.entries(files).map(([name, data]) => [name, held(data)]));
   }
   if (toBytes(stdin).byteLength > 0) kept.stdin = held(stdin);
-  const encoded = btoa(toBinary(new TextEncoder().encode(JSON.stringify(kept))))
-    .replace(/\+/g, "-")
-    .replace(/\//g, "_")
-    .replace(/=+$/, "");
   const url = new URL(page);
-  url.hash = `case=${encoded}`;
+  url.hash = `case=${toBase64Url(toBytes(JSON.stringify(kept)))}`;
   if (url.href.length > LONGEST_LINK) {
     throw new RangeError(
       `This case is too large for a link: ${url.href.length} characters, and a link holds at most ` +
@@ -51,7 +45,7 @@ export function caseLink(page, { program, files = {}, stdin = "" }) {
 export function linkedCase(url) {
   const match = /^#case=([A-Za-z0-9_-]*)$/.exec(new URL(url).hash);
   if (match === null) return null;
-  const json = new TextDecoder().decode(fromBinary(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))));
+  const json = new TextDecoder().decode(fromBase64Url(match[1]));
   const { program, files = {}, stdin = "" } = JSON.parse(json);
   return {
     program,
