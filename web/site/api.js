@@ -84,10 +84,11 @@ export function createPlayground({ embedded }) {
     // is left empty); see programs.js.
     release,
 
-    // link({program, files, stdin}): the URL of this page that reopens that
-    // case; throws a RangeError for a case too large for a URL.
-    link(held) {
-      if (!PROGRAMS.includes(held?.program)) throw new Error(`no program named ${JSON.stringify(held?.program)}`);
+    // link({program, files, stdin, edits}): resolves to the URL of this
+    // page that reopens that case, `edits` ({path: text}) the edited sources;
+    // rejects with a RangeError for a case too large for a URL.
+    async link(held) {
+      known(held?.program);
       return caseLink(location.href, held);
     },
 

@@ -13,40 +13,48 @@ import { createStringDemoView } from "./views/string_demo.js";
 const playground = createPlayground({ embedded: window.playgroundEmbedded });
 window.playground = playground;
 
-const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>
-  create({ playground }),
-);
 const editors = createEditorViews({ playground });
+const editsOf = (program) => editors.editsOf(program);
+const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>
+  create({ playground, editsOf }),
+);
 const loading = document.getElementById("loading");
 
-// A page opened by a link shows its case in its program's view.
-function openLinkedCase() {
+// A page opened by a link shows its case in its program's view, and its
+// edited sources in the editor, marked, not built. Resolves to false where
+// the link holds nothing the page can read.
+async function openLinkedCase() {
   let held;
   try {
-    held = linkedCase(location.href);
+    held = await linkedCase(location.href);
   } catch {
     held = undefined;
   }
-  if (held === null) return;
+  if (held === null) return true;
   const view = views.find((candidate) => candidate.program === held?.program);
-  if (held === undefined || !PROGRAMS.includes(held.program) || view === undefined) {
-    loading.textContent += " This link holds no case that the page can read.";
-    loading.classList.add("failed");
-    return;
-  }
+  if (held === undefined || !PROGRAMS.includes(held.program) || view === undefined) return false;
+  if (Object.keys(held.edits).length > 0) await editors.openEdits(held.program, held.edits);
   view.openCase?.(held);
   document.getElementById(held.program).scrollIntoView();
+  return true;
 }
 
-// Ready: the programs compiled, each view's own loading done, every Run
-// button enabled.
+const sayLink = (read) => {
+  if (read) return;
+  loading.textContent += " This link holds no case that the page can read.";
+  loading.classList.add("failed");
+};
+
+// Ready: the programs compiled, each view's own loading done, a link's case
+// open, every Run button enabled.
 Promise.all([playground.ready, ...views.map((view) => view.ready)]).then(
-  () => {
-    loading.textContent = `Ready${playground.suspend ? "" : " (string_demo runs again after each typed line in this browser)"}.`;
+  async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
-    openLinkedCase();
+    const read = await openLinkedCase();
+    loading.textContent = `Ready${playground.suspend ? "" : " (string_demo runs again after each typed line in this browser)"}.`;
+    sayLink(read);
     // A link pasted into the address bar of this page changes only its #.
-    window.addEventListener("hashchange", openLinkedCase);
+    window.addEventListener("hashchange", () => openLinkedCase().then(sayLink));
   },
   (error) => {
     loading.textContent = `The programs could not be loaded: ${error.message}. Serve this folder over HTTP (see the README).`;

@@ -277,7 +277,7 @@ const CHECKS = {
     assert.equal(typeof readyAt, "number");
     assert.deepEqual(await page.evaluate(async () =>
       Array.from(document.querySelectorAll(".controls button"), (button) => `${button.textContent}: ${button.disabled}`)), [
-      "Run array_demo: false", "Stop array_demo: true",
+      "Run array_demo: false", "Stop array_demo: true", "Link: false",
       "Run string_demo: false", "Stop string_demo: true", "End input (Ctrl-D): true", "Link: false",
       "Run oddeven_split: false", "Stop oddeven_split: true", "Example input.txt: false",
       "Empty the directory: false", "Link: false",
@@ -588,16 +588,17 @@ const CHECKS = {
   async "Link: a case in a URL reopens the page with it; too large a case is refused"({ open }) {
     let page = await open();
     const links = await page.evaluate(async () => {
-      const tooLarge = (() => {
-        try {
-          return window.playground.link({ program: "oddeven_split", files: { "input.txt": "1 ".repeat(20000) } });
-        } catch (error) {
-          return `${error.name}: ${error.message}`;
-        }
-      })();
+      // Random digits: what compression cannot make small.
+      let seed = 1;
+      const digits = Array.from({ length: 40000 }, () => {
+        seed = (seed * 48271) % 2147483647;
+        return seed % 10;
+      }).join("");
+      const tooLarge = await window.playground.link({ program: "oddeven_split", files: { "input.txt": digits } })
+        .then((url) => `made ${url.length}`, (error) => `${error.name}: ${error.message}`);
       return {
-        split: window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n", "odd.dat": "\u00ff" } }),
-        typed: window.playground.link({ program: "string_demo", stdin: "Hello\n" }),
+        split: await window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n", "odd.dat": "\u00ff" } }),
+        typed: await window.playground.link({ program: "string_demo", stdin: "Hello\n" }),
         tooLarge,
       };
     });
@@ -609,9 +610,10 @@ const CHECKS = {
       field.dispatchEvent(new Event("input"));
     });
     await page.click("#oddeven_split [data-action=link]");
-    const fromButton = await page.evaluate(async () => document.querySelector("#oddeven_split .link input").value);
+    const fromButton = await waitFor(page, async () => document.querySelector("#oddeven_split .link input")?.value);
     assert.equal(fromButton, await page.evaluate(async () =>
       window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n" } })));
+    assert.match(fromButton, /#case=v2\.[A-Za-z0-9_-]+$/);
 
     page = await open(links.split.slice(links.split.indexOf("#")));
     assert.deepEqual(await page.evaluate(async () => [
@@ -623,6 +625,25 @@ const CHECKS = {
     page = await open(links.typed.slice(links.typed.indexOf("#")));
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+
+    // A link of the first format (base64url of the JSON, uncompressed) opens.
+    const first = Buffer.from(JSON.stringify({ program: "oddeven_split", files: { "input.txt": "8 9\n" } })).toString("base64url");
+    page = await open(`#case=${first}`);
+    assert.equal(await page.evaluate(async () => document.getElementById("input-text").value), "8 9\n");
+
+    // Edited sources travel with the case: opened, marked, not built.
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const edited = main.replace('"Bubble Sort:"', '"Sorted:"');
+    const withEdits = await page.evaluate(async (text) =>
+      window.playground.link({ program: "array_demo", edits: { "array_demo/main.cpp": text } }), edited);
+    page = await open(withEdits.slice(withEdits.indexOf("#")));
+    assert.deepEqual(await page.evaluate(async () => ({
+      open: document.querySelector("#array_demo details.source").open,
+      text: document.querySelector("#array_demo .editor").editorView.state.doc.toString(),
+      changed: Array.from(document.querySelectorAll("#array_demo .file-tabs .changed"), (tab) => tab.dataset.path),
+      runs: document.querySelector("#array_demo .runs").textContent,
+    })), { open: true, text: edited, changed: ["array_demo/main.cpp"], runs: "Run runs the original program." });
+    await page.click("#array_demo [data-action=reset-all]");
   },
 
   async "screenshots, wide and at a phone's width, with nothing wider than the screen"({ open, engine }) {

@@ -28,18 +28,19 @@ const text = (data) => new TextDecoder().decode(data);
 const PAGE = "https://example.org/some/where/playground/?input=rerun#old";
 
 describe("link.js", () => {
-  test("a case comes back byte for byte: text, bytes that are not UTF-8, typed input, nothing", () => {
+  test("a case comes back byte for byte: text, bytes that are not UTF-8, typed input, edits, nothing", async () => {
     const cases = [
       { program: "oddeven_split", files: { "input.txt": "5 -6 7\r\n", "odd.dat": new Uint8Array([0xff, 0, 0x80]) } },
       { program: "oddeven_split", files: { "input.txt": "" } },
       { program: "string_demo", stdin: "Hello, wörld\n\u0000" },
       { program: "array_demo" },
+      { program: "array_demo", edits: { "array_demo/main.cpp": "int main() {}\n", "common/command_line.hpp": "" } },
     ];
     for (const held of cases) {
-      const url = caseLink(PAGE, held);
-      assert.ok(url.startsWith("https://example.org/some/where/playground/?input=rerun#case="), url);
-      assert.match(new URL(url).hash, /^#case=[A-Za-z0-9_-]+$/);
-      const back = linkedCase(url);
+      const url = await caseLink(PAGE, held);
+      assert.ok(url.startsWith("https://example.org/some/where/playground/?input=rerun#case=v2."), url);
+      assert.match(new URL(url).hash, /^#case=v2\.[A-Za-z0-9_-]+$/);
+      const back = await linkedCase(url);
       assert.equal(back.program, held.program);
       assert.deepEqual(
         Object.fromEntries(Object.entries(back.files).map(([name, data]) => [name, [...data]])),
@@ -48,29 +49,37 @@ describe("link.js", () => {
         ),
       );
       assert.deepEqual([...back.stdin], [...bytes(held.stdin ?? "")]);
+      assert.deepEqual(back.edits, held.edits ?? {});
     }
   });
 
-  test("a link made before still opens", () => {
+  test("a link of the first format, uncompressed, still opens", async () => {
     // {"program":"oddeven_split","files":{"input.txt":"1 2\n"}} as links give it.
     const old = "http://127.0.0.1:8000/#case=eyJwcm9ncmFtIjoib2RkZXZlbl9zcGxpdCIsImZpbGVzIjp7ImlucHV0LnR4dCI6IjEgMlxuIn19";
-    const back = linkedCase(old);
-    assert.deepEqual([back.program, Object.keys(back.files), text(back.files["input.txt"])], ["oddeven_split", ["input.txt"], "1 2\n"]);
+    const back = await linkedCase(old);
+    assert.deepEqual([back.program, Object.keys(back.files), text(back.files["input.txt"]), back.edits], ["oddeven_split", ["input.txt"], "1 2\n", {}]);
   });
 
-  test("too large a case is refused with its size, never cut", () => {
-    const largest = "1 ".repeat(5000);
-    assert.ok(caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": largest } }).length <= LONGEST_LINK);
-    assert.throws(
-      () => caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": "1 ".repeat(20000) } }),
+  test("too large a case is refused with its size, never cut; repetitive text compresses", async () => {
+    const repetitive = "1 ".repeat(50000);
+    assert.ok((await caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": repetitive } })).length <= LONGEST_LINK);
+    let seed = 1;
+    const random = Array.from({ length: 40000 }, () => {
+      seed = (seed * 48271) % 2147483647;
+      return seed % 10;
+    }).join("");
+    await assert.rejects(
+      caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": random } }),
       (error) => error instanceof RangeError && /too large for a link: \d+ characters.*at most 16384/.test(error.message),
     );
   });
 
-  test("a page without a case gives null; a damaged one throws", () => {
-    assert.equal(linkedCase("https://example.org/"), null);
-    assert.equal(linkedCase("https://example.org/#section"), null);
-    assert.throws(() => linkedCase("https://example.org/#case=AAAA"));
+  test("a page without a case gives null; a damaged one, or one of a newer format, rejects", async () => {
+    assert.equal(await linkedCase("https://example.org/"), null);
+    assert.equal(await linkedCase("https://example.org/#section"), null);
+    await assert.rejects(linkedCase("https://example.org/#case=AAAA"));
+    await assert.rejects(linkedCase("https://example.org/#case=v2.AAAA"));
+    await assert.rejects(linkedCase("https://example.org/#case=v3.AAAA"), /newer than this page/);
   });
 });
 

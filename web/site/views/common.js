@@ -76,14 +76,15 @@ export async function runFromButton(program, stopped, work) {
   }
 }
 
-// Shows the URL that reopens `held` in the section's .link, ready to copy,
-// or why there is none.
-export function showLink(playground, program, held) {
+// Shows the URL that reopens `held` with the program's edited sources
+// (`editsOf(program)`) in the section's .link, ready to copy, or why there
+// is none.
+export async function showLink(playground, editsOf, program, held) {
   const place = section(program).querySelector(".link");
-  place.hidden = false;
-  place.replaceChildren();
   try {
-    const url = playground.link(held);
+    const url = await playground.link({ ...held, edits: await editsOf(program) });
+    place.hidden = false;
+    place.replaceChildren();
     const label = document.createElement("label");
     label.textContent = "Link to this case (copy it): ";
     const field = document.createElement("input");
@@ -94,6 +95,7 @@ export function showLink(playground, program, held) {
     field.select();
     place.classList.remove("failed");
   } catch (error) {
+    place.hidden = false;
     place.textContent = error.message;
     place.classList.add("failed");
   }

@@ -314,8 +314,20 @@ export function createEditorViews({ playground }) {
     });
   }
   return {
-    program: null,
     editors,
+    // The edited sources of `program`, {path: text}: the editor's, or those
+    // kept in storage where it was never opened.
+    async editsOf(program) {
+      const editor = editors[program];
+      if (editor.view !== undefined) return editor.edits();
+      const originals = await playground.sources(program);
+      return Object.fromEntries(
+        Object.entries(originals)
+          .map(([path, original]) => [path, stored(path), original])
+          .filter(([, text, original]) => text !== null && text !== original)
+          .map(([path, text]) => [path, text]),
+      );
+    },
     // A link's edits: opened in the editor, marked changed, not built.
     async openEdits(program, files) {
       const editor = editors[program];

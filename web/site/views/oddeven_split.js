@@ -8,7 +8,7 @@ const decoder = new TextDecoder();
 const LARGEST_EDITABLE = 256 * 1024;
 const PREVIEW = 4096;
 
-export function createOddevenSplitView({ playground }) {
+export function createOddevenSplitView({ playground, editsOf }) {
   const directory = new Map();
   const inputText = document.getElementById("input-text");
   const list = section("oddeven_split").querySelector(".files");
@@ -168,7 +168,7 @@ export function createOddevenSplitView({ playground }) {
   );
 
   control("oddeven_split", "link").addEventListener("click", () =>
-    showLink(playground, "oddeven_split", { program: "oddeven_split", files: Object.fromEntries(directory) }),
+    showLink(playground, editsOf, "oddeven_split", { program: "oddeven_split", files: Object.fromEntries(directory) }),
   );
 
   // The example input.txt, in the directory once it is read.

@@ -148,7 +148,7 @@ class TerminalSession {
   }
 }
 
-export function createStringDemoView({ playground }) {
+export function createStringDemoView({ playground, editsOf }) {
   const place = section("string_demo").querySelector(".terminal");
   const status = section("string_demo").querySelector(".status");
   const terminal = new Terminal({
@@ -261,7 +261,7 @@ export function createStringDemoView({ playground }) {
     terminal.focus();
   });
   control("string_demo", "link").addEventListener("click", () =>
-    showLink(playground, "string_demo", { program: "string_demo", stdin: view.session?.sent ?? "" }),
+    showLink(playground, editsOf, "string_demo", { program: "string_demo", stdin: view.session?.sent ?? "" }),
   );
 
   return {
