@@ -842,6 +842,30 @@ const CHECKS = {
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
   },
 
+  async "offline: once visited and built, the served site opens and builds with the network off"({ browser, open }) {
+    if (browser.offline === undefined) return;
+    let page = await open();
+    const online = await page.evaluate(async () => {
+      const built = await window.playground.build("string_demo", {});
+      await navigator.serviceWorker.ready;
+      return built.ok && navigator.serviceWorker.controller !== null;
+    });
+    assert.equal(online, true);
+    await browser.offline(true);
+    try {
+      page = await open();
+      const seen = await page.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        const run = await window.playground.run("array_demo");
+        window.playground.reset("array_demo");
+        return { ok: built.ok, stdout: new TextDecoder().decode(run.stdout) };
+      });
+      assert.deepEqual(seen, { ok: true, stdout: TRANSCRIPT });
+    } finally {
+      await browser.offline(false);
+    }
+  },
+
   async "axe-core finds no WCAG 2 A or AA violation"({ open, engine }) {
     if (!ENGINES[engine].axe) return;
     const page = await open();
