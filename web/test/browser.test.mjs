@@ -659,6 +659,9 @@ const CHECKS = {
     await page.press("Enter");
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+    // With an editor open, its file tabs and buttons.
+    await page.click("#oddeven_split details.source summary");
+    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
     await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
 
     await page.resize(375, 812);
