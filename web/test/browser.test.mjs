@@ -831,7 +831,7 @@ const CHECKS = {
 
     // The same table in the page, from its button, with the seed shown.
     await page.click("#oddeven_split details.source summary");
-    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]"));
+    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]") !== null);
     await page.evaluate(async () => {
       document.querySelector("#oddeven_split .seed input").value = "7";
     });
