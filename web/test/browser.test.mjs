@@ -873,6 +873,9 @@ const CHECKS = {
     if (!ENGINES[engine].axe) return;
     const page = await open();
     await page.evaluate(async (source) => new Function(source)(), readFileSync(join(ROOT, "node_modules/axe-core/axe.min.js"), "utf8"));
+    // With an editor open too.
+    await page.click("#oddeven_split details.source summary");
+    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
     const violations = await page.evaluate(async () => {
       document.querySelector("#array_demo [data-action=run]").click();
       await new Promise((ran) => setTimeout(ran, 500));
