@@ -17,6 +17,8 @@
 //   messages()         what the page has logged to its console, and its
 //                      uncaught errors
 //   close()
+// and, where the driver can (Chromium), offline(true or false) turns the
+// network off or on for all its pages.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -64,6 +66,8 @@ async function chromium(executable) {
         close: () => page.close(),
       };
     },
+    // The network off (true) or on again, for every page of the browser.
+    offline: (off) => context.setOffline(off),
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
@@ -233,17 +237,22 @@ async function webkit({ driver, miniBrowser }) {
   };
 }
 
-// Each engine: how it is launched, and whether its programs can wait for
-// typed input (JSPI) or are run again on each typed line.
+// Each engine: how it is launched, whether its programs can wait for typed
+// input (JSPI) or are run again on each typed line, and whether the build
+// checks run in it: not in WebKit, where one build of the compiler in the
+// page takes 11 to 47 s on the CI machine (its WebAssembly tiers are slower
+// on the compiler's 75 MB), which would add minutes to every CI run.
 export const ENGINES = {
   chromium: {
     launch: () => chromium(process.env.CHROMIUM ?? "/usr/bin/chromium"),
     suspends: true,
     axe: true,
+    builds: true,
   },
   firefox: {
     launch: () => firefox(process.env.FIREFOX ?? "/usr/bin/firefox-esr"),
     suspends: true,
+    builds: true,
   },
   webkit: {
     launch: () =>
@@ -252,5 +261,6 @@ export const ENGINES = {
         miniBrowser: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       }),
     suspends: false,
+    builds: false,
   },
 };
