@@ -76,11 +76,14 @@
 // nothing where the processor has no such leaf.
 inline std::optional<std::array<unsigned, 4>> cpuid_leaf(unsigned leaf)
 {
-    std::array<unsigned, 4> r{};
-    if (__get_cpuid(leaf, &r[0], &r[1], &r[2], &r[3]) == 0) {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(leaf, &eax, &ebx, &ecx, &edx) == 0) {
         return std::nullopt;
     }
-    return r;
+    return std::array<unsigned, 4>{eax, ebx, ecx, edx};
 }
 
 // Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which

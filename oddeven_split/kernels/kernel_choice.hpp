@@ -173,7 +173,10 @@ struct CompiledFor {
 // rest of the program lacks). One macro, not a template: the target
 // attribute takes a string literal, which neither a template parameter nor a
 // constexpr member of the kernel can supply, so each kernel compiled for
-// instructions of its own needs a function of its own, written out.
+// instructions of its own needs a function of its own, written out. (The
+// attribute cannot stand in parentheses, as clang-tidy would have a macro
+// argument stand.)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ODDEVEN_SPLIT_COMPILED_FOR(Kernel, target_attributes)                                                          \
     template <>                                                                                                        \
     struct CompiledFor<Kernel> {                                                                                       \
@@ -183,6 +186,7 @@ struct CompiledFor {
             return f();                                                                                                \
         }                                                                                                              \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The word kernel, flattened as the others are: its compressing path is
 // long, and a compiler left to itself calls it as a function of its own.
