@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of block_picture on bytes given on standard input, as the page's
 "Look inside" gives them: the guide's block given that way draws the guide's
-picture, a short or a long input says so, and what the picture says each file
-gets is what oddeven_split writes.
+picture, every other picture in the guide (the small example's) is the
+tool's drawing of its bytes, a short or a long input says so, and what the
+picture says each file gets is what oddeven_split writes.
 
     BLOCK_PICTURE=... ODDEVEN_SPLIT=... GUIDE=... python3 -m unittest test_block_picture
 """
@@ -32,6 +33,17 @@ def guide_picture():
     return after.split("\n```\n", 1)[0] + "\n"
 
 
+def pictures_in_guide():
+    """Every fenced text block of the guide that is a picture: its first line
+    is `block "..."`."""
+    found = []
+    for part in GUIDE.read_text(encoding="utf-8").split("```text\n")[1:]:
+        body = part.split("\n```\n", 1)[0] + "\n"
+        if body.startswith('block "'):
+            found.append(body)
+    return found
+
+
 def block_of(picture):
     """The bytes of the picture's first line, `block "..."`, a C string."""
     first = picture.splitlines()[0]
@@ -59,6 +71,39 @@ class BlockPicture(unittest.TestCase):
         self.assertEqual(len(block_of(expected)), 64)
         self.assertEqual(draw(block_of(expected)), expected)
         self.assertEqual(draw(b""), expected, "empty input draws the guide's block")
+
+    def test_every_picture_in_the_guide_is_the_tools(self):
+        pictures = pictures_in_guide()
+        self.assertGreaterEqual(len(pictures), 2, "the small example's picture and the block's")
+        for picture in pictures:
+            with self.subTest(block=picture.splitlines()[0]):
+                self.assertEqual(draw(block_of(picture)), picture)
+
+    def test_rows_quoted_in_the_guide_are_the_pictures(self):
+        # A fenced excerpt whose `text` row is a picture's shows some of its
+        # rows, each under the picture's name for it: they must be the same marks.
+        pictures = {}
+        for picture in pictures_in_guide():
+            rows = {line[:20].strip(): line[20:].split("  ")[0] for line in picture.splitlines()
+                    if len(line) > 20 and line[:20].strip() and line[20] in "x.0123456789"}
+            text = next(line[20:] for line in picture.splitlines() if line.startswith("text "))
+            pictures[text] = rows
+        quoted = 0
+        for part in GUIDE.read_text(encoding="utf-8").split("```text\n")[1:]:
+            body = part.split("\n```\n", 1)[0]
+            if body.startswith('block "'):
+                continue
+            text = next((line[20:] for line in body.splitlines() if line.startswith("text ")), None)
+            rows = next((rows for whole, rows in pictures.items() if text and whole.startswith(text.rstrip())), None)
+            if rows is None:
+                continue
+            width = len(text)
+            for line in body.splitlines():
+                label = line[:20].strip()
+                if label in rows and label not in ("text", "byte"):
+                    quoted += 1
+                    self.assertEqual(line[20:20 + width], rows[label][:width], line)
+        self.assertGreater(quoted, 10, "the guide quotes rows of its pictures")
 
     def test_short_and_long_inputs_say_so(self):
         # (bytes given, the line after the block's, the block drawn)
