@@ -33,17 +33,6 @@
 #include <unistd.h>
 #endif
 
-// Whether an output that is a regular file is overwritten in place and cut
-// to its new length at the close, rather than emptied before it is written:
-// where a signal that ends the program can cut it first (see OutputFile).
-#if defined(_WIN32) || defined(__wasi__)
-#define ODDEVEN_SPLIT_OVERWRITES_IN_PLACE 0
-#else
-#define ODDEVEN_SPLIT_OVERWRITES_IN_PLACE 1
-#include <atomic>
-#include <csignal>
-#endif
-
 // One line on standard error about a file, "oddeven_split: odd.dat: reason":
 // defined by the program, which knows its own name.
 void report_file_error(const char* name, int error);
@@ -178,29 +167,23 @@ inline int identify(int fd, FileIdentity& id)
     return 0;
 }
 
-// Cuts the open file `fd` to `length` bytes if it is a regular file that
-// holds more (a pipe or a device has nothing to cut); returns 0 or the errno.
-inline int cut_to(int fd, std::uint64_t length)
+// Empties the open file `fd` if it is a regular file (a pipe or a device
+// has nothing to empty); returns 0 or the errno.
+inline int make_empty(int fd)
 {
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
         return errno;
     }
-    if (!S_ISREG(file.st_mode) || static_cast<std::uint64_t>(file.st_size) <= length) {
+    if (!S_ISREG(file.st_mode)) {
         return 0;
     }
-    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    while (::ftruncate(fd, 0) != 0) {
         if (errno != EINTR) {
             return errno;
         }
     }
     return 0;
-}
-
-// Empties the open file `fd` if it is a regular file; returns 0 or the errno.
-inline int make_empty(int fd)
-{
-    return cut_to(fd, 0);
 }
 #endif
 
@@ -280,67 +263,20 @@ private:
     FileState file_;
 };
 
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-// The outputs being overwritten in place, and how many bytes of each the
-// program has written: where a signal that ends the program cuts them.
-struct OverwrittenFile {
-    std::atomic<int> fd{-1};
-    std::atomic<std::uint64_t> length{0};
-};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
-    "a signal handler may only touch lock-free atomics");
-inline OverwrittenFile overwritten_files[2];
-
-// Cuts each output being overwritten to what the program wrote of it, and
-// ends the program as the signal would have (SA_RESETHAND has restored its
-// default action, and it is delivered once the handler returns).
-inline void cut_overwritten_files_and_end(int signal_number)
-{
-    for (OverwrittenFile& file : overwritten_files) {
-        const int fd = file.fd.load();
-        if (fd >= 0) {
-            static_cast<void>(::ftruncate(fd, static_cast<off_t>(file.length.load())));
-        }
-    }
-    static_cast<void>(::raise(signal_number));
-}
-#endif
-
-// Has the signals that end a program from the outside (hang-up, interrupt,
-// quit, terminate) cut the outputs being overwritten before it ends, so that
-// no byte of their old contents stays behind the new ones. A signal ignored
-// when the program starts (nohup, a background job) stays ignored.
-inline void cut_outputs_when_stopped()
-{
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-    for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-        struct sigaction action {};
-        if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
-            continue;
-        }
-        action.sa_handler = cut_overwritten_files_and_end;
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        sigemptyset(&action.sa_mask);
-        static_cast<void>(::sigaction(signal_number, &action, nullptr));
-    }
-#endif
-}
-
 // An output file, created when it is opened but changed only by
 // start_writing(): until the program knows that it is no other file it has
 // open, it changes nothing in it. The first failure is reported as it
 // happens; after it everything written is dropped.
 //
-// A regular file is not emptied before it is written, but overwritten in
-// place and cut to its new length when it is closed (where the system lets a
-// signal cut it too: POSIX). The file system frees the pages of an emptied
-// file, waits for those on their way to the disk, and ext4 writes the new
-// ones out when it is closed: emptying a 32 MiB file that the last run wrote
-// took 7 to 12 ms and its close 2 ms more, about as long as reading and
-// writing all of it (see the README), where writing over its pages costs
-// what writing a new file does. Only a program killed outright (SIGKILL) or
-// by a fault of its own can leave old bytes behind the new ones; the exit
-// status of such a run says it failed.
+// A regular file is emptied before it is written, as the shell's `>` and a
+// file stream do. Written over in place instead, a run killed part-way
+// (SIGKILL, or any signal without a handler) would leave the new numbers
+// followed by the old ones, which read back as numbers too; after a power
+// loss ext4 could show the new length over the old run's pages, since it
+// starts writing out a file emptied and rewritten at its close and not a file
+// written over; and the old file would hold its blocks until the end, so a
+// run that fits on a nearly full disk could fail. Emptying costs a rerun over
+// large outputs a few milliseconds a file.
 class OutputFile {
 public:
     explicit OutputFile(const char* name) : file_{name, system_io::open_for_writing(name)}
@@ -350,30 +286,16 @@ public:
         }
     }
 
-    // Makes the file take the program's output from its start on, whatever
-    // it held before: emptied, or to be overwritten and cut at the close.
+    // Empties the file, whatever it held before, for the program's output.
     void start_writing()
     {
-        if (file_.error != 0) {
-            return;
-        }
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-        for (OverwrittenFile& slot : overwritten_files) {
-            int free = -1;
-            if (slot.fd.compare_exchange_strong(free, file_.fd)) {
-                overwritten_ = &slot;
-                return;
+        if (file_.error == 0) {
+            if (const int reason = system_io::make_empty(file_.fd)) {
+                file_.fail(reason);
             }
         }
-#endif
-        if (const int reason = system_io::make_empty(file_.fd)) {
-            file_.fail(reason);
-        }
     }
-    ~OutputFile()
-    {
-        close();
-    }
+    ~OutputFile() { close(); }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -386,12 +308,6 @@ public:
             if (written > 0) {
                 data += written;
                 size -= static_cast<std::size_t>(written);
-                written_ += static_cast<std::uint64_t>(written);
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-                if (overwritten_ != nullptr) {
-                    overwritten_->length.store(written_);
-                }
-#endif
             } else if (written == 0) {
                 file_.fail(ENOSPC);  // a regular file that takes nothing has no room left
             } else if (errno != EINTR) {
@@ -400,23 +316,12 @@ public:
         }
     }
 
-    // Cuts the file to what was written, if it was overwritten in place, and
-    // closes it, where a file system may report a failure of its own; returns
-    // whether the file holds everything it was given.
+    // Closes the file, where a file system may report a failure of its own;
+    // returns whether the file holds everything it was given.
     bool close()
     {
         if (file_.fd >= 0) {
             const int fd = file_.fd;
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-            if (overwritten_ != nullptr) {
-                if (const int reason = system_io::cut_to(fd, written_); reason != 0 && file_.error == 0) {
-                    file_.fail(reason);
-                }
-                overwritten_->fd.store(-1);
-                overwritten_->length.store(0);
-                overwritten_ = nullptr;
-            }
-#endif
             file_.fd = -1;
             if (system_io::close(fd) != 0 && file_.error == 0) {
                 file_.fail(errno);
@@ -425,17 +330,10 @@ public:
         return file_.error == 0;
     }
 
-    const FileState& state() const
-    {
-        return file_;
-    }
+    const FileState& state() const { return file_; }
 
 private:
     FileState file_;
-    std::uint64_t written_ = 0;  // bytes, from the file's start
-#if ODDEVEN_SPLIT_OVERWRITES_IN_PLACE
-    OverwrittenFile* overwritten_ = nullptr;  // where a signal finds the file, while it is overwritten
-#endif
 };
 
 // Makes sure that the standard input, output and error descriptors are open,

@@ -159,7 +159,6 @@ int main(int argc, char** argv)
 {
     fail_writes_past_file_size_limit();
     fail_writes_to_closed_pipes();
-    cut_outputs_when_stopped();
     if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
         return *status;
     }

@@ -162,13 +162,12 @@ class OddEvenSplit(ProgramTest):
         self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
                            b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
 
-
-    # Old outputs longer than the new ones are written over and cut, so a
-    # run stopped by a signal that ends a program from the outside (hang-up,
-    # interrupt, quit, terminate) leaves each output a prefix of what it
-    # would have held, none of its old bytes behind the new ones, and ends
-    # as the signal says. A signal ignored at the start (nohup) stays
-    # ignored: the run goes on, and its outputs are whole.
+    # A run stopped part-way over old outputs twice as long as the new ones,
+    # by a signal it cannot catch (SIGKILL: the OOM killer, `timeout -k`) or
+    # by one that ends it by default (SIGTERM, SIGINT): it ends as the signal
+    # says, and each output holds the start of what the run would have
+    # written and not one byte of its old contents, since the outputs are
+    # emptied before they are written.
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or PROGRAM.endswith(".wasm"),
                      "the signals are POSIX ones, sent to the program itself, not to an emulator")
     def test_stopped_part_way_over_old_outputs(self):
@@ -176,20 +175,15 @@ class OddEvenSplit(ProgramTest):
         text = b" ".join(b"%d" % n for n in numbers) + b" "
         odd = b"".join(b"%d " % n for n in numbers if n % 2)
         even = b"".join(b"%d " % n for n in numbers if n % 2 == 0)
-        ignore_hang_up = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)
-        for signal_number, before_start in [(signal.SIGHUP, None), (signal.SIGINT, None),
-                                            (signal.SIGQUIT, None), (signal.SIGTERM, None),
-                                            (signal.SIGHUP, ignore_hang_up)]:
-            ignored = before_start is not None
-            with self.subTest(signal=signal_number.name, ignored=ignored):
+        for signal_number in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
                 for name in ("input.txt", "odd.dat", "even.dat"):
                     (self.workdir / name).unlink(missing_ok=True)
                 self.write("odd.dat", b"x" * (2 * len(odd)))
                 self.write("even.dat", b"x" * (2 * len(even)))
                 os.mkfifo(self.workdir / "input.txt")
                 process = subprocess.Popen([PROGRAM], cwd=self.workdir, stdin=subprocess.DEVNULL,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                           preexec_fn=before_start)
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 with open(self.workdir / "input.txt", "wb", buffering=0) as feed:
                     feed.write(text[:len(text) // 2])
                     # Once both outputs have begun with their new bytes, the
@@ -200,20 +194,15 @@ class OddEvenSplit(ProgramTest):
                             break
                         threading.Event().wait(0.01)
                     process.send_signal(signal_number)
-                    if ignored:
-                        feed.write(text[len(text) // 2:])
-                    else:
-                        process.wait(timeout=TIMEOUT_SECONDS)
+                    process.wait(timeout=TIMEOUT_SECONDS)
                 stdout, stderr = process.communicate(timeout=TIMEOUT_SECONDS)
                 self.assertEqual((stdout, stderr), (b"", b""))
-                if ignored:
-                    self.assertEqual(process.returncode, 0)
-                    self.assertOutputs(odd, even)
-                    continue
                 self.assertEqual(process.returncode, -signal_number)
                 for name, whole in (("odd.dat", odd), ("even.dat", even)):
                     written = self.read(name)
                     self.assertGreaterEqual(len(written), 100, name)
+                    old = written.find(b"x")
+                    self.assertEqual(old, -1, f"{name}: old bytes from byte {old} of {len(written)}")
                     self.assertTrue(whole.startswith(written), f"{name}: {written[-40:]!r}")
 
     # A read error part-way through input.txt, on the real file path: every
