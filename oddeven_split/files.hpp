@@ -33,9 +33,38 @@
 #include <unistd.h>
 #endif
 
-// One line on standard error about a file, "oddeven_split: odd.dat: reason":
-// defined by the program, which knows its own name.
-void report_file_error(const char* name, int error);
+// The failures met on the program's files, in the order in which they
+// happened, for the program to report: each file keeps its first failure
+// alone, as everything after it is dropped, so there are at most three.
+class FileErrors {
+public:
+    struct Entry {
+        const char* name;
+        int error;
+    };
+
+    void add(const char* name, int error)
+    {
+        if (count_ < capacity) {
+            entries_[count_++] = Entry{name, error};
+        }
+    }
+
+    // Calls report(name, error) for each failure not yet taken, in order.
+    template <typename Report>
+    void take(Report report)
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            report(entries_[i].name, entries_[i].error);
+        }
+        count_ = 0;
+    }
+
+private:
+    static constexpr std::size_t capacity = 3;
+    Entry entries_[capacity] = {};
+    std::size_t count_ = 0;
+};
 
 // What an open file is, to tell whether two descriptors lead to one file.
 struct FileIdentity {
@@ -197,17 +226,18 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b)
            !(a.shared_device && b.shared_device);
 }
 
-// A file's descriptor, its name and the first error met on it, which is
-// reported as it happens.
+// A file's descriptor, its name and the first error met on it, which goes
+// to the program's log of failures as it happens.
 struct FileState {
     const char* name;
     int fd;
+    FileErrors* errors;
     int error = 0;
 
     void fail(int reason)
     {
         error = reason;
-        report_file_error(name, reason);
+        errors->add(name, reason);
     }
 
     bool is_open() const { return fd >= 0; }
@@ -220,9 +250,9 @@ struct FileState {
 // The input file, read in the chunks that the reader asks for.
 class InputFile {
 public:
-    // Opens `name` for reading; a failure is reported at once, and the file
-    // then reads as failed.
-    explicit InputFile(const char* name) : file_{name, system_io::open_for_reading(name)}
+    // Opens `name` for reading; a failure goes to `errors` at once, and the
+    // file then reads as failed.
+    InputFile(const char* name, FileErrors& errors) : file_{name, system_io::open_for_reading(name), &errors}
     {
         if (file_.fd < 0) {
             file_.fail(errno);
@@ -238,7 +268,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Stores up to `capacity` bytes at `into` and returns how many: 0 at the
-    // end of the input, and from a read error on, which is reported once.
+    // end of the input, and from a read error on, which is logged once.
     std::size_t read(char* into, std::size_t capacity)
     {
         while (file_.error == 0) {
@@ -265,7 +295,7 @@ private:
 
 // An output file, created when it is opened but changed only by
 // start_writing(): until the program knows that it is no other file it has
-// open, it changes nothing in it. The first failure is reported as it
+// open, it changes nothing in it. The first failure is logged as it
 // happens; after it everything written is dropped.
 //
 // A regular file is emptied before it is written, as the shell's `>` and a
@@ -279,7 +309,7 @@ private:
 // large outputs a few milliseconds a file.
 class OutputFile {
 public:
-    explicit OutputFile(const char* name) : file_{name, system_io::open_for_writing(name)}
+    OutputFile(const char* name, FileErrors& errors) : file_{name, system_io::open_for_writing(name), &errors}
     {
         if (file_.fd < 0) {
             file_.fail(errno);

@@ -3,14 +3,16 @@
 //
 // The files hold exactly what the textbook loop
 //     while (infile >> n) (n & 1 ? oddfile : evenfile) << n << ' ';
-// writes; the reader (integer_reader.hpp) finds the same numbers several
-// times faster. Unlike that loop, the program says when it could not do the
-// whole job (input it had to stop at, a file it could not open, read, write
-// or close, an output that is the input under another name): one line on
-// standard error for each, and exit status 1.
+// writes; the split (split.hpp: the reader, integer_reader.hpp, into the
+// parity writer) finds the same numbers several times faster. Unlike that
+// loop, the program says when it could not do the whole job (input it had to
+// stop at, a file it could not open, read, write or close, an output that is
+// the input under another name): one line on standard error for each, and
+// exit status 1.
 // A reading guide to the whole program, one real block at a time: docs/oddeven_split.md.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,35 +20,47 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <span>
+#include <string_view>
 
 #include "../common/command_line.hpp"
 #include "files.hpp"
-#include "integer_reader.hpp"
 #include "kernels/kernel_choice.hpp"
-#include "parity_writer.hpp"
+#include "split.hpp"
 
 constexpr const char* program_name = "oddeven_split";
 constexpr const char* input_name = "input.txt";
 constexpr const char* odd_name = "odd.dat";
 constexpr const char* even_name = "even.dat";
 
-constexpr const char* usage =
+// The text of --help, with the names of the kernels that the build has.
+constexpr std::string_view usage_before_kernels =
     "Usage: oddeven_split\n"
     "Reads the whitespace-separated integers of input.txt in the current directory\n"
     "and writes each of them, followed by one space, to odd.dat or even.dat there,\n"
     "by its parity. Both files are created or emptied on every run.\n"
     "\n"
     "Environment: ODDEVEN_SPLIT_KERNEL names the scanning kernel that reads\n"
-    "input.txt (avx512, avx2, ssse3, sse2, simd128 or swar, as the build has\n"
-    "them); the files are the same with each. Unset or empty, the fastest one\n"
-    "that this processor runs.\n"
+    "input.txt, one of this build's: ";
+constexpr std::string_view usage_after_kernels =
+    ".\n"
+    "The files are the same with each. Unset or empty, the fastest one that\n"
+    "this processor runs.\n"
     "\n"
     "Exit status: 0 when every integer of input.txt was written; 1 when reading\n"
     "stopped early, a file could not be opened, read, written or closed, two of\n"
     "the names are one file, or there is too little memory, as said on standard\n"
     "error (also when this text cannot be written); 2 where ODDEVEN_SPLIT_KERNEL\n"
     "names no kernel that this processor runs, and 2 for an unexpected argument.\n";
+constexpr std::string_view kernel_separator = ", ";
+
+constexpr auto usage = [] {
+    std::array<char, usage_before_kernels.size() + kernel_names_size(kernel_separator) + usage_after_kernels.size() + 1>
+        text{};
+    char* at = std::copy(usage_before_kernels.begin(), usage_before_kernels.end(), text.data());
+    at = write_kernel_names(at, kernel_separator);
+    std::copy(usage_after_kernels.begin(), usage_after_kernels.end(), at);
+    return text;
+}();
 
 // The environment variable that names the kernel to read with, so that the
 // tests and the benchmark can meet every kernel through the real program.
@@ -57,22 +71,27 @@ void report_file_error(const char* name, int error)
     std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
 }
 
+// The failures of the files, each reported in one line in the order in
+// which they happened: taken before every other report, so that the lines
+// come in the order of the events.
+FileErrors file_errors;
+
+void report_file_errors()
+{
+    file_errors.take(report_file_error);
+}
+
 // Says where the reading stopped early, if it did; returns whether it read
-// the whole input. A read error has been reported by the input file.
+// the whole input. A read error is the input file's to report.
 bool report_read_stop(const ReadStop& stop)
 {
-    switch (stop.end) {
-    case ReadEnd::end_of_input:
-        return true;
-    case ReadEnd::read_error:
-        return false;
-    case ReadEnd::not_an_integer:
-    case ReadEnd::out_of_range:
-        std::cerr << program_name << ": " << input_name << ':' << stop.line << ':' << stop.column << ": "
-                  << (stop.end == ReadEnd::not_an_integer ? "not an integer" : "integer out of range") << std::endl;
-        return false;
+    report_file_errors();
+    if (stopped_at_text(stop)) {
+        std::cerr << program_name << ": " << input_name << ':';
+        describe(std::cerr, stop);
+        std::cerr << std::endl;
     }
-    return false;
+    return stop.end == ReadEnd::end_of_input;
 }
 
 // Writing an output that is the input, or the other output, would destroy
@@ -91,6 +110,7 @@ bool no_two_are_one_file(OneFile one_file)
     if (same == std::end(file_pairs)) {
         return true;
     }
+    report_file_errors();
     std::cerr << program_name << ": " << file_names[(*same)[0]] << ": is the same file as " << file_names[(*same)[1]]
               << std::endl;
     return false;
@@ -118,6 +138,7 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
             continue;  // reported already, and no file to destroy
         }
         if (const int reason = files[i]->identify(ids[i])) {
+            report_file_errors();
             report_file_error(files[i]->name, reason);
             return false;
         }
@@ -159,7 +180,7 @@ int main(int argc, char** argv)
 {
     fail_writes_past_file_size_limit();
     fail_writes_to_closed_pipes();
-    if (const auto status = answer_arguments(argc, argv, program_name, usage)) {
+    if (const auto status = answer_arguments(argc, argv, program_name, usage.data())) {
         return *status;
     }
     if (!standard_descriptors_open()) {
@@ -174,7 +195,7 @@ int main(int argc, char** argv)
     // emptied. From malloc, which says no by returning null: where memory is
     // that short, even the nothrow form of new may find no room to throw the
     // bad_alloc it catches, and ends the program.
-    constexpr std::size_t memory_size = reader_buffer_size() + writer_buffer_size;
+    constexpr std::size_t memory_size = split_memory_size();
     const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::malloc(memory_size)), &std::free);
     if (!memory) {
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
@@ -183,26 +204,28 @@ int main(int argc, char** argv)
     if (!names_are_distinct_files()) {
         return EXIT_FAILURE;
     }
-    const std::span<char> reader_buffer(memory.get(), reader_buffer_size());
-    const std::span<char> writer_buffer(memory.get() + reader_buffer_size(), writer_buffer_size);
 
-    InputFile infile(input_name);
-    OutputFile oddfile(odd_name);
-    OutputFile evenfile(even_name);
+    InputFile infile(input_name, file_errors);
+    OutputFile oddfile(odd_name, file_errors);
+    OutputFile evenfile(even_name, file_errors);
     if (!opened_files_are_distinct(infile.state(), oddfile.state(), evenfile.state())) {
+        evenfile.close();  // as their destructors would, with any failure reported
+        oddfile.close();
+        report_file_errors();
         return EXIT_FAILURE;
     }
     oddfile.start_writing();
     evenfile.start_writing();
 
-    ParityWriter<OutputFile> writer(evenfile, oddfile, writer_buffer);
-    const ReadStop stop = for_each_integer(infile, reader_buffer, writer, *kernel);
-    writer.flush();
+    const SplitBuffers buffers = split_buffers(memory.get());
+    const ReadStop stop =
+        with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
 
     bool complete = report_read_stop(stop);
     // Closed in the reverse order of opening, each checked: a file system may
     // report a failed write only at the close.
     complete = evenfile.close() && complete;
     complete = oddfile.close() && complete;
+    report_file_errors();
     return complete ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <span>
 
-#include "integer_reader.hpp"
+#include "integer_text.hpp"
+#include "kernels/block_masks.hpp"
 
 // A block is written once it holds this much: large enough that the cost of
 // each write call disappears, small enough that memory stays flat.
@@ -58,11 +59,10 @@ public:
         // Appends what a block of input writes: the bytes of the block at p
         // that `even` marks to the even block, and those that `odd` marks
         // to the odd block, each whitespace byte as a space.
-        // A kernel that writes both files in one pass has write_kept_apart.
-        template <typename Kernel>
+        template <CompressingKernel Kernel>
         void put_block(const char* p, std::uint64_t even, std::uint64_t odd)
         {
-            if constexpr (requires { Kernel::write_kept_apart(even_end_, odd_end_, p, even, odd); }) {
+            if constexpr (WritesBothFilesAtOnce<Kernel>) {
                 const auto counts = Kernel::write_kept_apart(even_end_, odd_end_, p, even, odd);
                 even_end_ += counts[0];
                 odd_end_ += counts[1];

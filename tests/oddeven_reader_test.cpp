@@ -19,6 +19,20 @@
 
 namespace {
 
+// For each k, keeps the k-th set bit of `to` where the k-th set bit of `from`
+// is in `marks`, a bit at a time: what BMI2's pdep(pext(marks, from), to)
+// computes, for any masks. The kernels' move_marks are held against it.
+constexpr std::uint64_t move_marks_bit_by_bit(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
+{
+    std::uint64_t moved = 0;
+    for (; from != 0 && to != 0; from &= from - 1, to &= to - 1) {
+        if ((marks & from & (~from + 1)) != 0) {
+            moved |= to & (~to + 1);
+        }
+    }
+    return moved;
+}
+
 // Chunk sizes that put a chunk border at every place in short inputs, some
 // that leave room for a block or two, and the program's own.
 const std::size_t chunk_sizes[] = {1, 2, 3, 4, 5, 7, 11, 16, block_size, block_size + 1, 100, 200, read_chunk_size};
@@ -162,10 +176,10 @@ TEST(OddEvenReader, WordTestsMatchByteTests)
 // comparison below compares the right things.
 TEST(OddEvenReader, ExtractionReferenceReadsKnownCases)
 {
-    EXPECT_EQ(read_with_extraction("1 +2 -03"), (Reading{{"1", "2", "-3"}, ReadEnd::end_of_input, 0, 0}));
-    EXPECT_EQ(read_with_extraction("3 x 4"), (Reading{{"3"}, ReadEnd::not_an_integer, 1, 3}));
-    EXPECT_EQ(read_with_extraction("1\n\n  2147483648"), (Reading{{"1"}, ReadEnd::out_of_range, 3, 3}));
-    EXPECT_EQ(read_with_extraction("-5 -2147483649"), (Reading{{"-5"}, ReadEnd::out_of_range, 1, 4}));
+    EXPECT_EQ(read_with_extraction("1 +2 -03"), (Reading{{"1", "2", "-3"}, "oeo", ReadEnd::end_of_input, 0, 0}));
+    EXPECT_EQ(read_with_extraction("3 x 4"), (Reading{{"3"}, "o", ReadEnd::not_an_integer, 1, 3}));
+    EXPECT_EQ(read_with_extraction("1\n\n  2147483648"), (Reading{{"1"}, "o", ReadEnd::out_of_range, 3, 3}));
+    EXPECT_EQ(read_with_extraction("-8 -5 -2147483649"), (Reading{{"-8", "-5"}, "eo", ReadEnd::out_of_range, 1, 7}));
 }
 
 // The grammar of a number and where reading stops, from a table of inputs.
@@ -205,6 +219,51 @@ TEST(OddEvenReader, MatchesExtractionOnTable)
             expect_same_reading(std::string(offset, ' ') + text + " 5 -6\n7" + blanks);
         }
     }
+}
+
+// The fast path runs: every block of plain numbers whose last byte is
+// whitespace arrives in one batch, as one block where the kernel compresses
+// (put_block), or number by number in one batch where it does not. A block
+// path that gives up on blocks it could read (a region_is_unusual that says
+// yes too often, a read_block that returns early) hands them to the general
+// path, a number to a batch, and fails here, though the numbers and files
+// stay right.
+TEST(OddEvenReader, PlainBlocksTakeTheBlockPath)
+{
+    // clang-format off
+    const std::vector<std::vector<std::string>> blocks = {
+        {"1", "22", "-333", "+4444", "0", "-0", "+0", "007", "-0008", "9\n10", "11\t12"},
+        {"2147483647", "-2147483648", "+2147483647", "-0002147483648", "1000000000"},
+        {"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9", "-10", "-11", "-12", "-13", "-14", "-15"},
+        {"0000000000000000000000000000000000000000000000000000000000042"},
+    };
+    // clang-format on
+    std::string text;
+    std::vector<RecordedBatch> one_by_one;
+    for (const std::vector<std::string>& numbers : blocks) {
+        std::string block;
+        std::size_t count = 0;
+        for (const std::string& n : numbers) {
+            block += n + ' ';
+            count += 1 + static_cast<std::size_t>(std::count_if(n.begin(), n.end(), is_space));
+        }
+        ASSERT_LE(block.size(), block_size) << block;
+        block.resize(block_size, ' ');
+        text += block;
+        one_by_one.push_back(RecordedBatch{count, false});
+    }
+    const Reading expected = read_with_extraction(text);
+    for_each_kernel([&](auto kernel) {
+        using Kernel = decltype(kernel);
+        SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+        std::vector<RecordedBatch> expected_batches = one_by_one;
+        for (RecordedBatch& batch : expected_batches) {
+            batch.as_block = Kernel::compresses;
+        }
+        std::vector<RecordedBatch> batches;
+        EXPECT_EQ(read_with_program<Kernel>(text, read_chunk_size, never, &batches), expected);
+        EXPECT_EQ(batches, expected_batches);
+    });
 }
 
 // Generated inputs, mostly numbers with the odd bad byte, at every chunk border.
@@ -282,10 +341,10 @@ TEST(OddEvenReader, ReadErrorKeepsEverythingBeforeIt)
         }
     }
     // The reference itself, on cases whose answer is known.
-    EXPECT_EQ(read_with_extraction("12 34", 4), (Reading{{"12"}, ReadEnd::read_error, 0, 0}));
-    EXPECT_EQ(read_with_extraction("12 34", 5), (Reading{{"12"}, ReadEnd::read_error, 0, 0}));
-    EXPECT_EQ(read_with_extraction("12 34 ", 6), (Reading{{"12", "34"}, ReadEnd::read_error, 0, 0}));
-    EXPECT_EQ(read_with_extraction("1 x 2", 3), (Reading{{"1"}, ReadEnd::not_an_integer, 1, 3}));
+    EXPECT_EQ(read_with_extraction("12 34", 4), (Reading{{"12"}, "e", ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("12 34", 5), (Reading{{"12"}, "e", ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("12 34 ", 6), (Reading{{"12", "34"}, "ee", ReadEnd::read_error, 0, 0}));
+    EXPECT_EQ(read_with_extraction("1 x 2", 3), (Reading{{"1"}, "o", ReadEnd::not_an_integer, 1, 3}));
 }
 
 // A failed write, a read error and a stop, alone and together: every file
@@ -299,9 +358,12 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
         text += std::to_string((i * 7919) % 100003 - 50000) + (i % 9 == 8 ? "\n" : " ");
     }
     const std::string stopped = text + "12 x 5";
+    const std::string out_of_range = text + "12 -2147483649 5";
     const std::uint64_t stop_line = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     const std::string stop_report = "input.txt:" + std::to_string(stop_line) + ':' +
                                     std::to_string(text.size() - text.rfind('\n') + 3) + ": not an integer";
+    const std::string range_report = "input.txt:" + std::to_string(stop_line) + ':' +
+                                     std::to_string(text.size() - text.rfind('\n') + 3) + ": integer out of range";
     const std::size_t far = 250 * 1024;  // past the first full blocks of both files
     struct Case {
         const std::string* text;
@@ -320,6 +382,7 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
         {&text, 100, never, never, {"input.txt: read error"}},
         {&stopped, never, 10, 10, {"odd.dat: write error", "even.dat: write error", stop_report}},
         {&stopped, never, never, never, {stop_report}},
+        {&out_of_range, never, never, 10, {"odd.dat: write error", range_report}},
     };
     std::size_t skipped = 0;
     for (const Case& c : cases) {
@@ -378,14 +441,6 @@ struct NumberMasks {
     std::uint64_t marks, from, to;
 };
 
-// Whether the kernel's move_marks holds only for such masks, as it says
-// with `moves_marks_within_numbers = true`.
-template <typename Kernel>
-constexpr bool moves_marks_within_numbers = requires
-{
-    requires Kernel::moves_marks_within_numbers;
-};
-
 NumberMasks number_masks(std::mt19937_64& random, int i)
 {
     std::uint64_t from = 0;
@@ -439,7 +494,7 @@ TEST(OddEvenKernels, MoveMarks)
                 ASSERT_EQ(moved, move_marks_bit_by_bit(n.marks, n.from, n.to))
                     << n.marks << ' ' << n.from << ' ' << n.to;
             }
-            if constexpr (!moves_marks_within_numbers<Kernel>) {
+            if constexpr (!MovesMarksWithinNumbers<Kernel>) {
                 for (int i = 0; i < 10000; ++i) {
                     // Sparse masks, as a block's numbers make: a bit set one time in four, or in eight.
                     const std::uint64_t draws[] = {random(), random(), random(), random(), random(), random()};
@@ -514,7 +569,7 @@ TEST(OddEvenKernels, WriteKept)
                 ASSERT_EQ(std::string(output, offset), std::string(offset, untouched)) << std::hex << "mask 0x" << kept;
                 const std::string after(at + block_size, output + sizeof output);
                 ASSERT_EQ(after, std::string(after.size(), untouched)) << std::hex << "mask 0x" << kept;
-                if constexpr (requires { Kernel::write_kept_apart(at, at, p, kept, kept); }) {
+                if constexpr (WritesBothFilesAtOnce<Kernel>) {
                     // Both files at once: the kept bytes split at random between them.
                     const std::uint64_t even = kept & random();
                     const std::uint64_t odd = kept & ~even;
@@ -574,7 +629,7 @@ TEST(OddEvenKernels, MicrocodedBitMoves)
 
 // The table of kernels names each kernel of BuiltKernels in its place, once,
 // the portable one last; with_kernel calls the kernel of that place, and the
-// run-time choice is the first that the processor supports.
+// run-time choice is the first that the processor runs and prefers.
 TEST(OddEvenKernels, KernelTableAndChoice)
 {
     ASSERT_EQ(kernel_table.back().name, "swar");
@@ -586,7 +641,7 @@ TEST(OddEvenKernels, KernelTableAndChoice)
         for (std::size_t j = 0; j < i; ++j) {
             EXPECT_NE(kernel_table[j].name, kernel_table[i].name);
         }
-        if (first_supported == built_kernel_count && kernel_table[i].supported()) {
+        if (first_supported == built_kernel_count && kernel_table[i].supported() && kernel_table[i].preferred()) {
             first_supported = i;
         }
     }

@@ -9,11 +9,13 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,28 +23,29 @@
 #include <utility>
 #include <vector>
 
-#include "../oddeven_split/integer_reader.hpp"
-#include "../oddeven_split/parity_writer.hpp"
+#include "../oddeven_split/split.hpp"
 
-// The numbers read, as the text that `<<` writes for each, and how and where
-// the reading ended.
+// The numbers read, as the text that `<<` writes for each, the file that
+// each goes to, and how and where the reading ended.
 struct Reading {
     std::vector<std::string> numbers;
+    std::string files;  // for each number, 'o' where it goes to odd.dat, 'e' for even.dat
     ReadEnd end = ReadEnd::end_of_input;
     std::uint64_t line = 0;  // of the rejected text; 0 for the end of input and a read error
     std::uint64_t column = 0;
 
     bool operator==(const Reading& other) const
     {
-        return std::tie(numbers, end, line, column) == std::tie(other.numbers, other.end, other.line, other.column);
+        return std::tie(numbers, files, end, line, column) ==
+               std::tie(other.numbers, other.files, other.end, other.line, other.column);
     }
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Reading& reading)
 {
     out << "numbers:";
-    for (const std::string& n : reading.numbers) {
-        out << ' ' << n;
+    for (std::size_t i = 0; i < reading.numbers.size(); ++i) {
+        out << ' ' << reading.numbers[i] << " (" << (i < reading.files.size() ? reading.files[i] : '?') << ')';
     }
     const char* const ends[] = {"end_of_input", "not_an_integer", "out_of_range", "read_error"};
     return out << "; end: " << ends[static_cast<int>(reading.end)] << " at " << reading.line << ':' << reading.column;
@@ -100,61 +103,122 @@ inline std::string text_of(IntegerText n)
     return text.append(n.digits, n.count);
 }
 
-// A taker for the reader that keeps the text of every number, in order.
+// A batch as the reader handed it on: how many numbers it held, and whether
+// they came as one block of a compressing kernel (put_block).
+struct RecordedBatch {
+    std::size_t numbers = 0;
+    bool as_block = false;
+
+    bool operator==(const RecordedBatch&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const RecordedBatch& batch)
+{
+    return out << batch.numbers << (batch.as_block ? " as a block" : " one by one");
+}
+
+// A taker for the reader that keeps the text of every number, in order, the
+// file that the reader chose for it, and the batches in which they came.
 class NumberRecorder {
 public:
     class Batch {
     public:
-        explicit Batch(std::vector<std::string>& numbers) : numbers_(&numbers) {}
-        void put(IntegerText n) { numbers_->push_back(text_of(n)); }
+        explicit Batch(NumberRecorder& recorder) : recorder_(&recorder) {}
+
+        void put(IntegerText n)
+        {
+            recorder_->numbers.push_back(text_of(n));
+            recorder_->files += lowest_bit(n) != 0 ? 'o' : 'e';
+            ++batch_.numbers;
+        }
 
         // The numbers of a block, in order: the kept bytes up to each
-        // whitespace byte, which ends a number.
+        // whitespace byte, which ends a number, and the file of each, that
+        // of the mask that holds its bytes ('?' where the two masks share
+        // them out).
         template <typename Kernel>
         void put_block(const char* p, std::uint64_t even, std::uint64_t odd)
         {
+            batch_.as_block = true;
             std::string number;
+            bool in_even = false;
+            bool in_odd = false;
             for (std::uint64_t kept = even | odd; kept != 0; kept &= kept - 1) {
-                const char c = p[std::countr_zero(kept)];
+                const int at = std::countr_zero(kept);
+                in_even = in_even || ((even >> at) & 1) != 0;
+                in_odd = in_odd || ((odd >> at) & 1) != 0;
+                const char c = p[at];
                 if (std::isspace(static_cast<unsigned char>(c)) != 0) {
-                    numbers_->push_back(number);
+                    recorder_->numbers.push_back(number);
+                    recorder_->files += in_even == in_odd ? '?' : in_odd ? 'o' : 'e';
+                    ++batch_.numbers;
                     number.clear();
+                    in_even = false;
+                    in_odd = false;
                 } else {
                     number += c;
                 }
             }
             if (!number.empty()) {
-                numbers_->push_back(number + " (no whitespace after it)");
+                recorder_->numbers.push_back(number + " (no whitespace after it)");
+                recorder_->files += '?';
             }
         }
 
     private:
-        std::vector<std::string>* numbers_;
+        friend class NumberRecorder;
+        NumberRecorder* recorder_;
+        RecordedBatch batch_;
     };
 
-    Batch open_batch() { return Batch(numbers); }
-    void close_batch(const Batch&) {}
+    Batch open_batch() { return Batch(*this); }
+    void close_batch(const Batch& batch) { batches.push_back(batch.batch_); }
 
     std::vector<std::string> numbers;
+    std::string files;
+    std::vector<RecordedBatch> batches;
 };
 
 // The program's reader with the scanning kernel `Kernel`, reading `text` in
 // chunks of `chunk_size` bytes, with a read error after `readable` bytes.
+// The batches in which the numbers came go to `batches` if given.
 template <typename Kernel>
-Reading read_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never)
+Reading read_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable = never,
+    std::vector<RecordedBatch>* batches = nullptr)
 {
     TextSource source(text, chunk_size, readable);
     std::vector<char> buffer(reader_buffer_size(chunk_size));
     NumberRecorder recorder;
     const ReadStop stop = for_each_integer_with<Kernel>(source, std::span<char>(buffer), recorder);
-    return Reading{std::move(recorder.numbers), stop.end, stop.line, stop.column};
+    if (batches != nullptr) {
+        *batches = recorder.batches;
+    }
+    return Reading{std::move(recorder.numbers), std::move(recorder.files), stop.end, stop.line, stop.column};
+}
+
+// Says once, on standard error, which kernels of the build this processor
+// cannot run, which the tests then skip: a run that skips one tests less
+// than it seems to.
+inline void say_skipped_kernels()
+{
+    static const bool said = [] {
+        for (const KernelEntry& kernel : kernel_table) {
+            if (!kernel.supported()) {
+                std::cerr << "skipping kernel " << kernel.name << ": this processor cannot run it" << std::endl;
+            }
+        }
+        return true;
+    }();
+    static_cast<void>(said);
 }
 
 // Calls f(Kernel{}) for every scanning kernel that the build contains and
-// the processor supports.
+// the processor runs, whether it is the one chosen there or not; says which
+// it skips.
 template <typename F>
 void for_each_kernel(F f)
 {
+    say_skipped_kernels();
     std::apply([&](auto... kernels) { ((decltype(kernels)::supported() ? f(kernels) : void()), ...); }, BuiltKernels{});
 }
 
@@ -218,8 +282,8 @@ struct SplitRun {
     Reports reports;
 };
 
-// The whole program in memory, as main() runs it: the reader with `Kernel`
-// into the parity writer, then the report of where the reading stopped.
+// The whole program in memory, as main() runs it: the split with `Kernel`,
+// then the report of where the reading stopped.
 template <typename Kernel>
 SplitRun split_with_program(
     std::string_view text, std::size_t chunk_size, std::size_t readable = never, const WriteSetup& setup = {})
@@ -227,17 +291,17 @@ SplitRun split_with_program(
     SplitRun run;
     TextSource source(text, chunk_size, readable, &run.reports);
     // Left unset, as the program's own memory is: nothing reads a byte it did not write.
-    const std::unique_ptr<char[]> memory(new char[reader_buffer_size(chunk_size) + writer_buffer_size]);
-    const std::span<char> buffer(memory.get(), reader_buffer_size(chunk_size) + writer_buffer_size);
+    const std::unique_ptr<char[]> memory(new char[split_memory_size(chunk_size)]);
+    SplitBuffers buffers = split_buffers(memory.get(), chunk_size);
+    buffers.full_at = setup.full_at;
     StringSink even(run.files.even, "even.dat", &run.reports, setup.even_room);
     StringSink odd(run.files.odd, "odd.dat", &run.reports, setup.odd_room);
-    const std::span<char> writer_buffer = buffer.subspan(reader_buffer_size(chunk_size));
-    ParityWriter<StringSink> writer(even, odd, writer_buffer, setup.full_at);
-    const ReadStop stop = for_each_integer_with<Kernel>(source, buffer.first(reader_buffer_size(chunk_size)), writer);
-    writer.flush();
-    if (stop.end == ReadEnd::not_an_integer || stop.end == ReadEnd::out_of_range) {
-        run.reports.push_back("input.txt:" + std::to_string(stop.line) + ':' + std::to_string(stop.column) +
-                              (stop.end == ReadEnd::not_an_integer ? ": not an integer" : ": out of range"));
+    const ReadStop stop = split(source, even, odd, buffers, Kernel{});
+    if (stopped_at_text(stop)) {
+        std::ostringstream report;
+        report << "input.txt:";
+        describe(report, stop);
+        run.reports.push_back(report.str());
     }
     return run;
 }
@@ -328,6 +392,7 @@ inline Reading read_with_extraction(std::string text, std::size_t readable = nev
             break;
         }
         reading.numbers.push_back(std::to_string(n));
+        reading.files += (static_cast<std::uint32_t>(n) & 1U) != 0 ? 'o' : 'e';
     }
     if (in.bad()) {
         reading.end = ReadEnd::read_error;

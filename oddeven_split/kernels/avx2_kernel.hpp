@@ -1,15 +1,17 @@
 // The AVX2 scanning kernel, which compresses as the AVX-512 kernel does with
-// the instructions of processors without AVX-512: two registers of 32 bytes,
-// BMI2's pdep and pext to move marks, and a byte shuffle from a table for
-// each eight bytes to keep. On x86-64 with GCC or Clang, chosen at run time
-// where pdep and pext are fast (instruction_sets.hpp, and supported() below).
+// the instructions of processors without AVX-512: two registers of 32 bytes
+// classify the block, BMI2's pdep and pext move marks, and the bytes to keep
+// are gathered eight at a time with SSSE3's byte shuffle, which every AVX2
+// processor has (Ssse3Kernel::write_kept, VEX-encoded here). On x86-64 with
+// GCC or Clang, chosen at run time where pdep and pext are fast
+// (instruction_sets.hpp, and preferred() below); the reader runs it compiled
+// for these instructions (compiled_for).
 #ifndef ODDEVEN_SPLIT_KERNELS_AVX2_KERNEL_HPP
 #define ODDEVEN_SPLIT_KERNELS_AVX2_KERNEL_HPP
 
 #include "instruction_sets.hpp"
 
 #if ODDEVEN_SPLIT_AVX2
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <bit>
@@ -19,9 +21,9 @@
 #include <string_view>
 
 #include "block_masks.hpp"
+#include "lane_scans.hpp"
 #include "ssse3_kernel.hpp"
 #include "swar_kernel.hpp"
-#include "word_primitives.hpp"
 
 // Whether BMI2's pdep and pext, of which move_marks is made, are microcoded
 // on the processor whose cpuid vendor is `vendor` and whose signature (leaf 1,
@@ -42,104 +44,87 @@ constexpr bool bit_moves_are_microcoded(std::string_view vendor, std::uint32_t s
 // The same for this processor.
 inline bool bit_moves_are_microcoded()
 {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) {
+    const auto vendor_leaf = cpuid_leaf(0);
+    const auto signature_leaf = cpuid_leaf(1);
+    if (!vendor_leaf || !signature_leaf) {
         return false;
     }
-    char vendor[12];
-    std::memcpy(vendor, &ebx, 4);
-    std::memcpy(vendor + 4, &edx, 4);
-    std::memcpy(vendor + 8, &ecx, 4);
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-        return false;
-    }
-    return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), eax);
+    char vendor[12];  // ebx, edx, ecx
+    std::memcpy(vendor, &(*vendor_leaf)[1], 4);
+    std::memcpy(vendor + 4, &(*vendor_leaf)[3], 4);
+    std::memcpy(vendor + 8, &(*vendor_leaf)[2], 4);
+    return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), (*signature_leaf)[0]);
 }
 
-// The compressing kernel for processors with AVX2 but not AVX-512 VBMI2:
-// two registers of 32 bytes classify the block, BMI2 moves marks as for
-// Avx512Kernel, and the bytes to keep are gathered eight at a time with a
-// shuffle from a table. The reader runs it compiled for these instructions
-// (compiled_for below).
+// One AVX2 register's bytes, for lane_scans.hpp.
+struct Avx2Lanes {
+    using Vector = __m256i;
+    static constexpr std::size_t width = 32;
+
+    ODDEVEN_SPLIT_AVX2_CODE static Vector load(const char* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static Vector equal(Vector v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); }
+
+    // As Sse2Lanes::in_range.
+    ODDEVEN_SPLIT_AVX2_CODE static Vector in_range(Vector v, char low, int count)
+    {
+        const __m256i shifted = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(-128 - low)));
+        return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+
+    ODDEVEN_SPLIT_AVX2_CODE static Vector low_bits_up(Vector v) { return _mm256_slli_epi16(v, 7); }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(Vector marks)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
+    }
+};
+
 struct Avx2Kernel {
     static constexpr const char* name = "avx2";
     static constexpr bool compresses = true;
-    static constexpr std::size_t lanes = 32;
 
-    // Whether this processor runs the kernel, and runs it faster than the
-    // SSE2 kernel: not where pdep and pext are microcoded (see
-    // bit_moves_are_microcoded), which keeps the SSE2 kernel there.
     static bool supported()
     {
         __builtin_cpu_init();
         return static_cast<bool>(__builtin_cpu_supports("avx2")) && static_cast<bool>(__builtin_cpu_supports("bmi")) &&
                static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
-               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt() && !bit_moves_are_microcoded();
+               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt();
     }
 
-    ODDEVEN_SPLIT_AVX2_CODE static __m256i load(const char* p)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
+    // Not where pdep and pext are microcoded (see bit_moves_are_microcoded):
+    // the SSSE3 kernel is chosen there, though this one runs.
+    static bool preferred() { return !bit_moves_are_microcoded(); }
 
-    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes(char c) { return _mm256_set1_epi8(c); }
+    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p) { return classify_by_lanes<Avx2Lanes>(p); }
 
-    // 0xFF in each byte from `low` to `low + count - 1`, as Sse2Kernel's.
-    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes_in_range(__m256i v, char low, int count)
-    {
-        const __m256i shifted = _mm256_add_epi8(v, bytes(static_cast<char>(-128 - low)));
-        return _mm256_cmpgt_epi8(bytes(static_cast<char>(-128 + count)), shifted);
-    }
-
-    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(__m256i marks)
-    {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
-    }
-
-    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p)
-    {
-        BlockMasks masks;
-        for (std::size_t i = 0; i < block_size; i += lanes) {
-            const __m256i v = load(p + i);
-            const __m256i space =
-                _mm256_or_si256(_mm256_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
-            const __m256i minus = _mm256_cmpeq_epi8(v, bytes('-'));
-            masks.space |= mask_of(space) << i;
-            masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
-            masks.sign |= mask_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, bytes('+')), minus)) << i;
-            masks.minus |= mask_of(minus) << i;
-            masks.zero |= mask_of(_mm256_cmpeq_epi8(v, bytes('0'))) << i;
-            masks.low_bit |= mask_of(_mm256_slli_epi16(v, 7)) << i;  // each byte's lowest bit moved to its highest
-        }
-        return masks;
-    }
-
-    // For each k, keeps the k-th set bit of `to` where the k-th set bit of `from` is in `marks`.
     ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
     {
         return _pdep_u64(_pext_u64(marks, from), to);
     }
 
-    // As Avx512Kernel::write_kept: Ssse3Kernel's, a shuffle from a table for
-    // each eight bytes, whose instructions every processor with AVX2 has.
     ODDEVEN_SPLIT_AVX2_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
         return Ssse3Kernel::write_kept(at, p, kept);
     }
 
+    // A register's line feeds at a time, counted by popcount.
     ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
     {
         std::uint64_t count = 0;
-        for (; to - from >= static_cast<std::ptrdiff_t>(lanes); from += lanes) {
-            count += static_cast<std::uint64_t>(std::popcount(
-                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(from), bytes('\n'))))));
+        for (; to - from >= static_cast<std::ptrdiff_t>(Avx2Lanes::width); from += Avx2Lanes::width) {
+            count += static_cast<std::uint64_t>(
+                std::popcount(Avx2Lanes::mask_of(Avx2Lanes::equal(Avx2Lanes::load(from), '\n'))));
         }
         return count + SwarKernel::count_line_feeds(from, to);
     }
 };
+static_assert(ScanningKernel<Avx2Kernel> && HasPreference<Avx2Kernel>);
 #endif
 
 #endif

@@ -1,7 +1,9 @@
-// The AVX-512 scanning kernel, which compresses: the whole block in one
-// register, compares that answer in mask registers, VBMI2's byte
-// compression for the bytes to keep, BMI2's pdep and pext to move marks.
-// On x86-64 with GCC or Clang, chosen at run time (instruction_sets.hpp).
+// The AVX-512 scanning kernel, the widest, which compresses: the whole block
+// in one register, compares that answer in bit masks directly, VBMI2's byte
+// compression for the bytes to keep, BMI2's pdep and pext to move marks
+// from one number's bit to another's. On x86-64 with GCC or Clang, chosen at
+// run time (instruction_sets.hpp); the reader runs it compiled for these
+// instructions (compiled_for).
 #ifndef ODDEVEN_SPLIT_KERNELS_AVX512_KERNEL_HPP
 #define ODDEVEN_SPLIT_KERNELS_AVX512_KERNEL_HPP
 
@@ -16,15 +18,10 @@
 
 #include "block_masks.hpp"
 
-// The widest kernel: one AVX-512 register holds the whole block, compares
-// answer in bit masks directly, VBMI2 compresses the bytes to keep into
-// consecutive ones, and BMI2 moves marks from one number's bit to another's.
-// The reader runs it compiled for these instructions (compiled_for below).
 struct Avx512Kernel {
     static constexpr const char* name = "avx512";
     static constexpr bool compresses = true;
 
-    // Whether this processor runs the kernel.
     static bool supported()
     {
         __builtin_cpu_init();
@@ -56,17 +53,14 @@ struct Avx512Kernel {
         return masks;
     }
 
-    // For each k, keeps the k-th set bit of `to` where the k-th set bit of `from` is in `marks`.
     ODDEVEN_SPLIT_AVX512_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
     {
         return _pdep_u64(_pext_u64(marks, from), to);
     }
 
-    // Writes the bytes of the block at p that `kept` marks, in order, at
-    // `at`, each whitespace byte as ' ', and returns how many it wrote. The
-    // bytes kept are digits, minus signs and whitespace, and the largest of
-    // a byte and ' ' is ' ' for whitespace and the byte itself for the
-    // others. Stores a whole block at `at`, whatever the number of bytes kept.
+    // The largest of a byte and ' ' is ' ' for whitespace and the byte
+    // itself for the others that are kept (digits, minus signs). Stores a
+    // whole block at `at`, whatever the number of bytes kept.
     ODDEVEN_SPLIT_AVX512_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
         const __m512i text = _mm512_max_epu8(load(p), bytes(' '));
@@ -89,6 +83,7 @@ struct Avx512Kernel {
                static_cast<std::uint64_t>(std::popcount(_mm512_mask_cmpeq_epi8_mask(in_rest, last, bytes('\n'))));
     }
 };
+static_assert(ScanningKernel<Avx512Kernel>);
 #endif
 
 #endif

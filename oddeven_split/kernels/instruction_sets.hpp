@@ -8,6 +8,17 @@
 #ifndef ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
 #define ODDEVEN_SPLIT_KERNELS_INSTRUCTION_SETS_HPP
 
+// Marks a function that must be inlined where it is called: the loops that
+// the vector kernels share (lane_scans.hpp) are compiled for no instructions
+// of their own, and take those of the kernel's function that they are
+// inlined into; a copy of their own would pass vector registers through
+// memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define ODDEVEN_SPLIT_INLINED [[gnu::always_inline]] inline
+#else
+#define ODDEVEN_SPLIT_INLINED inline
+#endif
+
 // Whether the build has the SSE2 kernel, and whether it may run it without
 // asking the processor: ODDEVEN_SPLIT_SSE2 is 1 where the compiler targets
 // SSE2, 2 where the kernel is compiled for it alone and chosen at run time.
@@ -58,19 +69,29 @@
 #endif
 
 #if ODDEVEN_SPLIT_AVX512 || ODDEVEN_SPLIT_AVX2
+#include <array>
+#include <optional>
+
+// The registers eax, ebx, ecx and edx that cpuid answers for `leaf`, or
+// nothing where the processor has no such leaf.
+inline std::optional<std::array<unsigned, 4>> cpuid_leaf(unsigned leaf)
+{
+    std::array<unsigned, 4> r{};
+    if (__get_cpuid(leaf, &r[0], &r[1], &r[2], &r[3]) == 0) {
+        return std::nullopt;
+    }
+    return r;
+}
+
 // Whether this processor has lzcnt (cpuid leaf 0x80000001, ecx bit 5), which
 // the compressing kernels are compiled for. Every processor with AVX2 and
-// BMI2 has it, but
-// where it lacked, the instruction would run as bsr and count wrong instead
-// of failing; and neither GCC's nor Clang's __builtin_cpu_supports can ask
-// for it.
+// BMI2 has it, but where it lacked, the instruction would run as bsr and
+// count wrong instead of failing; and neither GCC's nor Clang's
+// __builtin_cpu_supports can ask for it.
 inline bool has_lzcnt()
 {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1U << 5)) != 0;
+    const auto r = cpuid_leaf(0x80000001);
+    return r && ((*r)[2] & (1U << 5)) != 0;
 }
 #endif
 

@@ -1,13 +1,16 @@
 // The one place where the scanning kernel is chosen: the kernels that the
 // build contains, in the order of preference, with their names; the choice
-// at run time of the first that the processor supports; and compiled_for,
-// which runs the reading compiled for the chosen kernel's instructions. A
-// new kernel is a header of its own beside the others (its macro in
-// instruction_sets.hpp), a place in BuiltKernels, and a CompiledFor where it
-// is compiled for instructions that the rest of the program is not.
+// at run time of the first that the processor runs and prefers; and
+// compiled_for, which runs the reading compiled for the chosen kernel's
+// instructions. A new kernel is a header of its own beside the others (its
+// macro in instruction_sets.hpp), a place in BuiltKernels, and a line of
+// ODDEVEN_SPLIT_COMPILED_FOR where it is compiled for instructions that the
+// rest of the program is not; the tests, --help and the end-to-end tests
+// take it from the table.
 #ifndef ODDEVEN_SPLIT_KERNELS_KERNEL_CHOICE_HPP
 #define ODDEVEN_SPLIT_KERNELS_KERNEL_CHOICE_HPP
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -16,6 +19,7 @@
 
 #include "avx2_kernel.hpp"
 #include "avx512_kernel.hpp"
+#include "block_masks.hpp"
 #include "instruction_sets.hpp"
 #include "simd128_kernel.hpp"
 #include "sse2_kernel.hpp"
@@ -25,7 +29,7 @@
 // Every kernel that the build contains, the preferred first: on x86-64,
 // AVX-512, then AVX2 (where pdep and pext are fast), then SSSE3, then SSE2;
 // on 32-bit x86, SSSE3, then SSE2; in WebAssembly, SIMD128; the words last,
-// as every processor runs them. The tests run each that the processor supports.
+// as every processor runs them. The tests run each that the processor runs.
 using BuiltKernels = std::tuple<
 #if ODDEVEN_SPLIT_AVX512
     Avx512Kernel,
@@ -46,11 +50,25 @@ using BuiltKernels = std::tuple<
 
 constexpr std::size_t built_kernel_count = std::tuple_size_v<BuiltKernels>;
 
+// Whether `Kernel` is the one to choose where this processor runs it: its
+// preferred() where it has one, else yes.
+template <ScanningKernel Kernel>
+bool kernel_preferred()
+{
+    if constexpr (HasPreference<Kernel>) {
+        return Kernel::preferred();
+    } else {
+        return true;
+    }
+}
+
 // A row of the table of kernels: its name ("avx512", "avx2", "ssse3",
-// "sse2", "simd128", "swar") and whether this processor runs it.
+// "sse2", "simd128", "swar"), whether this processor can run it, and
+// whether, if so, it is the one to choose over the kernels after it.
 struct KernelEntry {
     std::string_view name;
     bool (*supported)();
+    bool (*preferred)();
 };
 
 // The kernels of BuiltKernels, in the same order.
@@ -58,7 +76,8 @@ inline constexpr std::array<KernelEntry, built_kernel_count> kernel_table =
     []<std::size_t... I>(std::index_sequence<I...>)
 {
     return std::array<KernelEntry, built_kernel_count>{
-        KernelEntry{std::tuple_element_t<I, BuiltKernels>::name, &std::tuple_element_t<I, BuiltKernels>::supported}...};
+        KernelEntry{std::tuple_element_t<I, BuiltKernels>::name, &std::tuple_element_t<I, BuiltKernels>::supported,
+            &kernel_preferred<std::tuple_element_t<I, BuiltKernels>>}...};
 }
 (std::make_index_sequence<built_kernel_count>{});
 
@@ -75,13 +94,14 @@ auto with_kernel(std::size_t index, F f)
     }
 }
 
-// The index of the first kernel of the table that this processor supports,
-// asked once; the last, SwarKernel, runs everywhere.
+// The index of the first kernel of the table that this processor runs and
+// that is preferred there, asked once; the last, SwarKernel, runs everywhere.
 inline std::size_t fastest_kernel_index()
 {
     static const std::size_t chosen = [] {
         std::size_t index = 0;
-        while (index + 1 < built_kernel_count && !kernel_table[index].supported()) {
+        while (
+            index + 1 < built_kernel_count && !(kernel_table[index].supported() && kernel_table[index].preferred())) {
             ++index;
         }
         return index;
@@ -100,19 +120,45 @@ constexpr std::size_t kernel_named(std::string_view name)
     return index;
 }
 
-// Calls f(Kernel{}) with the fastest kernel that the build contains and the
-// processor supports, and returns what f returns.
+// Calls f(Kernel{}) with the kernel that fastest_kernel_index() chooses, and
+// returns what f returns.
 template <typename F>
 auto with_fastest_kernel(F f)
 {
     return with_kernel(fastest_kernel_index(), f);
 }
 
+// The length of the names of the build's kernels in the order of the
+// table, `separator` between two: "avx512, avx2, ssse3, sse2, swar".
+constexpr std::size_t kernel_names_size(std::string_view separator)
+{
+    std::size_t size = 0;
+    for (const KernelEntry& kernel : kernel_table) {
+        size += kernel.name.size() + separator.size();
+    }
+    return size - separator.size();
+}
+
+// Writes those names at `at` and returns where they end: for text that is
+// made when the program is compiled, such as --help's.
+constexpr char* write_kernel_names(char* at, std::string_view separator)
+{
+    for (std::size_t i = 0; i < built_kernel_count; ++i) {
+        if (i != 0) {
+            at = std::copy(separator.begin(), separator.end(), at);
+        }
+        at = std::copy(kernel_table[i].name.begin(), kernel_table[i].name.end(), at);
+    }
+    return at;
+}
+
 // compiled_for<Kernel>(f) returns f(), with f and everything that it calls
-// compiled into one function for the instructions that the kernel needs, so
-// that the kernel's functions are inlined into the reader's loops: a
-// function compiled for more instructions than the code around it is never
-// inlined there.
+// compiled into one function (flattened) for the instructions that the
+// kernel needs, so that the kernel's functions are inlined into the reader's
+// loops: a function compiled for more instructions than the code around it
+// is never inlined there. A kernel without instructions of its own is not
+// flattened: its code is inlined anyway, or was found faster left to the
+// compiler.
 template <typename Kernel>
 struct CompiledFor {
     template <typename F>
@@ -122,61 +168,38 @@ struct CompiledFor {
     }
 };
 
+// The CompiledFor of a kernel whose code is flattened, and compiled for
+// `target_attributes` (empty where the kernel needs no instructions that the
+// rest of the program lacks). One macro, not a template: the target
+// attribute takes a string literal, which neither a template parameter nor a
+// constexpr member of the kernel can supply, so each kernel compiled for
+// instructions of its own needs a function of its own, written out.
+#define ODDEVEN_SPLIT_COMPILED_FOR(Kernel, target_attributes)                                                          \
+    template <>                                                                                                        \
+    struct CompiledFor<Kernel> {                                                                                       \
+        template <typename F>                                                                                          \
+        [[gnu::flatten]] target_attributes static auto run(F f)                                                        \
+        {                                                                                                              \
+            return f();                                                                                                \
+        }                                                                                                              \
+    }
+
 // The word kernel, flattened as the others are: its compressing path is
 // long, and a compiler left to itself calls it as a function of its own.
 #if defined(__GNUC__) || defined(__clang__)
-template <>
-struct CompiledFor<SwarKernel> {
-    template <typename F>
-    [[gnu::flatten]] static auto run(F f)
-    {
-        return f();
-    }
-};
+ODDEVEN_SPLIT_COMPILED_FOR(SwarKernel, );
 #endif
-
 #if ODDEVEN_SPLIT_SSE2 == 2
-template <>
-struct CompiledFor<Sse2Kernel> {
-    template <typename F>
-    [[gnu::flatten]] ODDEVEN_SPLIT_SSE2_CODE static auto run(F f)
-    {
-        return f();
-    }
-};
+ODDEVEN_SPLIT_COMPILED_FOR(Sse2Kernel, ODDEVEN_SPLIT_SSE2_CODE);
 #endif
-
 #if ODDEVEN_SPLIT_SSSE3
-template <>
-struct CompiledFor<Ssse3Kernel> {
-    template <typename F>
-    [[gnu::flatten]] ODDEVEN_SPLIT_SSSE3_CODE static auto run(F f)
-    {
-        return f();
-    }
-};
+ODDEVEN_SPLIT_COMPILED_FOR(Ssse3Kernel, ODDEVEN_SPLIT_SSSE3_CODE);
 #endif
-
 #if ODDEVEN_SPLIT_AVX2
-template <>
-struct CompiledFor<Avx2Kernel> {
-    template <typename F>
-    [[gnu::flatten]] ODDEVEN_SPLIT_AVX2_CODE static auto run(F f)
-    {
-        return f();
-    }
-};
+ODDEVEN_SPLIT_COMPILED_FOR(Avx2Kernel, ODDEVEN_SPLIT_AVX2_CODE);
 #endif
-
 #if ODDEVEN_SPLIT_AVX512
-template <>
-struct CompiledFor<Avx512Kernel> {
-    template <typename F>
-    [[gnu::flatten]] ODDEVEN_SPLIT_AVX512_CODE static auto run(F f)
-    {
-        return f();
-    }
-};
+ODDEVEN_SPLIT_COMPILED_FOR(Avx512Kernel, ODDEVEN_SPLIT_AVX512_CODE);
 #endif
 
 template <typename Kernel, typename F>

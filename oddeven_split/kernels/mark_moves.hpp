@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// For each k, keeps the k-th set bit of `to` where the k-th set bit of `from`
-// is in `marks`, as pdep(pext(marks, from), to) does, where the bits pair up
+// move_marks (see CompressingKernel), as pdep(pext(marks, from), to) is,
+// for the masks that the reader gives it, where the bits pair up
 // as a block's numbers make them: the k-th bit of `to` (a number's start) is
 // at or below the k-th bit of `from` (its first significant digit, or its
 // last digit), which lies below the k+1-th bit of `to` with at least one
@@ -18,8 +18,7 @@
 // with `distance` d, a byte holds the marks of the 2d bytes from it that lie
 // inside its number, and `within` says which bytes see 2d bytes of their
 // number ahead of them. Four steps reach 16 bytes; the last two run only
-// for a block where a number that long begins (valgrind counts 3.5% fewer
-// instructions for the SSSE3 kernel on mixed input than with all six always).
+// for a block where a number that long begins (see docs/performance.md).
 constexpr std::uint64_t move_marks_within_numbers(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
 {
     // The bytes from each bit of `to` to its bit of `from`: each pair

@@ -1,10 +1,11 @@
 // The SSSE3 scanning kernel, which compresses without BMI2: it classifies as
 // the SSE2 kernel does, moves marks with plain 64-bit operations
 // (mark_moves.hpp), and gathers the bytes to keep eight at a time with
-// SSSE3's byte shuffle. It is the kernel of the x86 processors without AVX2,
-// and of those whose pdep and pext are microcoded (AMD's before Zen 3). On
-// x86-64 and 32-bit x86 with GCC or Clang, chosen at run time
-// (instruction_sets.hpp).
+// SSSE3's byte shuffle (gathering_shuffles.hpp). It is the kernel of the x86
+// processors without AVX2, and of those whose pdep and pext are microcoded
+// (AMD's before Zen 3). On x86-64 and 32-bit x86 with GCC or Clang, chosen
+// at run time (instruction_sets.hpp); the reader runs it compiled for these
+// instructions (compiled_for).
 #ifndef ODDEVEN_SPLIT_KERNELS_SSSE3_KERNEL_HPP
 #define ODDEVEN_SPLIT_KERNELS_SSSE3_KERNEL_HPP
 
@@ -13,7 +14,6 @@
 #if ODDEVEN_SPLIT_SSSE3
 #include <tmmintrin.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,18 +22,31 @@
 #include "mark_moves.hpp"
 #include "sse2_kernel.hpp"
 
-// The compressing kernel for processors with SSSE3: Sse2Kernel's four
-// registers of sixteen bytes classify the block, and write_kept gathers the
-// bytes to keep with a shuffle from a table for each group of eight. The
-// reader runs it compiled for these instructions (compiled_for).
+// Sse2Lanes with what write_kept_by_shuffles asks, SSSE3's byte shuffle among it.
+struct Ssse3Lanes : Sse2Lanes {
+    ODDEVEN_SPLIT_SSSE3_CODE static Vector max_with_space(Vector v) { return _mm_max_epu8(v, _mm_set1_epi8(' ')); }
+
+    ODDEVEN_SPLIT_SSSE3_CODE static Vector shuffle(Vector v, std::uint64_t low, std::uint64_t high)
+    {
+        return _mm_shuffle_epi8(v, _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)));
+    }
+
+    ODDEVEN_SPLIT_SSSE3_CODE static void store_low(char* at, Vector v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    }
+
+    ODDEVEN_SPLIT_SSSE3_CODE static void store_high(char* at, Vector v)
+    {
+        _mm_storeh_pi(reinterpret_cast<__m64*>(at), _mm_castsi128_ps(v));
+    }
+};
+
 struct Ssse3Kernel {
     static constexpr const char* name = "ssse3";
     static constexpr bool compresses = true;
-    // move_marks holds only for the masks that a block's numbers make (see
-    // move_marks_within_numbers), not for any three masks as BMI2's does.
     static constexpr bool moves_marks_within_numbers = true;
 
-    // Whether this processor runs the kernel.
     static bool supported()
     {
         __builtin_cpu_init();
@@ -43,38 +56,14 @@ struct Ssse3Kernel {
 
     ODDEVEN_SPLIT_SSSE3_CODE static BlockMasks classify(const char* p) { return Sse2Kernel::classify(p); }
 
-    // For each k, keeps the k-th set bit of `to` where the k-th set bit of
-    // `from` is in `marks`, for `from` and `to` as the reader gives them:
-    // each number's start and a digit of the same number.
     ODDEVEN_SPLIT_SSSE3_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
     {
         return move_marks_within_numbers(marks, from, to);
     }
 
-    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
-    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
-    // returns how many it wrote. Sixteen bytes at a time, each group of
-    // eight gathered by one shuffle into a half of the register, and each
-    // half stored as eight bytes where the bytes of the groups before it
-    // end, so that nothing is stored past at + block_size.
     ODDEVEN_SPLIT_SSSE3_CODE static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
-        constexpr std::size_t group = 8;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < block_size; i += 2 * group) {
-            const __m128i text =
-                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_set1_epi8(' '));
-            const auto first = static_cast<std::uint8_t>(kept >> i);
-            const auto second = static_cast<std::uint8_t>(kept >> (i + group));
-            const __m128i shuffle = _mm_set_epi64x(static_cast<long long>(gathering_shuffle[1][second]),
-                static_cast<long long>(gathering_shuffle[0][first]));
-            const __m128i gathered = _mm_shuffle_epi8(text, shuffle);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at + count), gathered);
-            count += static_cast<std::size_t>(std::popcount(first));
-            _mm_storeh_pi(reinterpret_cast<__m64*>(at + count), _mm_castsi128_ps(gathered));
-            count += static_cast<std::size_t>(std::popcount(second));
-        }
-        return count;
+        return write_kept_by_shuffles<Ssse3Lanes>(at, p, kept);
     }
 
     ODDEVEN_SPLIT_SSSE3_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
@@ -82,6 +71,7 @@ struct Ssse3Kernel {
         return Sse2Kernel::count_line_feeds(from, to);
     }
 };
+static_assert(ScanningKernel<Ssse3Kernel> && MovesMarksWithinNumbers<Ssse3Kernel>);
 #endif
 
 #endif

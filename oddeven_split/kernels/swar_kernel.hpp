@@ -19,20 +19,6 @@
 #include "mark_moves.hpp"
 #include "word_primitives.hpp"
 
-// For each k, keeps the k-th set bit of `to` where the k-th set bit of `from`
-// is in `marks`, a bit at a time: what BMI2's pdep(pext(marks, from), to)
-// computes, for any masks. The tests hold the kernels' move_marks against it.
-constexpr std::uint64_t move_marks_bit_by_bit(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
-{
-    std::uint64_t moved = 0;
-    for (; from != 0 && to != 0; from &= from - 1, to &= to - 1) {
-        if ((marks & from & (~from + 1)) != 0) {
-            moved |= to & (~to + 1);
-        }
-    }
-    return moved;
-}
-
 // Exchanges the bits of `high` that `low_half` selects with the bits of `low`
 // that lie `shift` places above them: one step of transposing a matrix that
 // spans eight words.
@@ -56,13 +42,8 @@ constexpr std::uint64_t blanks_as_spaces(std::uint64_t word)
 // The eight bytes of a mask, byte i the marks of the block's bytes 8i to 8i + 7.
 inline std::array<std::uint8_t, 8> mask_bytes(std::uint64_t mask)
 {
-    if constexpr (std::endian::native != std::endian::little) {
-        mask = ((mask & 0x00FF00FF00FF00FF) << 8) | ((mask >> 8) & 0x00FF00FF00FF00FF);
-        mask = ((mask & 0x0000FFFF0000FFFF) << 16) | ((mask >> 16) & 0x0000FFFF0000FFFF);
-        mask = (mask << 32) | (mask >> 32);
-    }
     std::array<std::uint8_t, 8> bytes{};
-    std::memcpy(bytes.data(), &mask, sizeof mask);
+    store_word(reinterpret_cast<char*>(bytes.data()), mask);
     return bytes;
 }
 
@@ -103,27 +84,12 @@ constexpr ByteGatherings byte_gatherings()
 
 inline constexpr ByteGatherings byte_gathering = byte_gatherings();
 
-// Stores the eight bytes of a word at p, the first byte lowest, as load_word reads them.
-inline void store_word(char* p, std::uint64_t word)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        word = ((word & 0x00FF00FF00FF00FF) << 8) | ((word >> 8) & 0x00FF00FF00FF00FF);
-        word = ((word & 0x0000FFFF0000FFFF) << 16) | ((word >> 16) & 0x0000FFFF0000FFFF);
-        word = (word << 32) | (word >> 32);
-    }
-    std::memcpy(p, &word, word_size);
-}
-
-// The portable kernel: eight words of eight bytes.
 struct SwarKernel {
     static constexpr const char* name = "swar";
-    // Whether the kernel compresses the bytes to keep of a block (see Avx512Kernel).
     static constexpr bool compresses = true;
-    // Its move_marks holds for the masks of a block's numbers alone (mark_moves.hpp).
     static constexpr bool moves_marks_within_numbers = true;
 
-    // Whether this processor runs the kernel: every one does.
-    static bool supported() { return true; }
+    static bool supported() { return true; }  // every processor runs it
 
     // The block's bit planes: plane k has bit i set where byte i has bit k.
     // Bit k of byte i of word j stands for bit k of the block's byte 8j + i.
@@ -174,18 +140,14 @@ struct SwarKernel {
         return masks;
     }
 
-    // For each k, keeps the k-th set bit of `to` where the k-th set bit of
-    // `from` is in `marks`, for the masks that the reader gives it.
     static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
     {
         return move_marks_within_numbers(marks, from, to);
     }
 
-    // As Avx512Kernel::write_kept: writes the bytes of the block at p that
-    // `kept` marks, in order, at `at`, each whitespace byte as ' ', and
-    // returns how many it wrote. Each group of eight bytes is gathered in a
-    // word (see ByteGatherings) and stored as eight bytes where the bytes of
-    // the groups before it end, so that nothing is stored past at + block_size.
+    // Each group of eight bytes is gathered in a word (see ByteGatherings)
+    // and stored as eight bytes where the bytes of the groups before it end,
+    // so that nothing is stored past at + block_size.
     static std::size_t write_kept(char* at, const char* p, std::uint64_t kept)
     {
         std::size_t count = 0;
@@ -249,5 +211,6 @@ struct SwarKernel {
         return count;
     }
 };
+static_assert(ScanningKernel<SwarKernel> && MovesMarksWithinNumbers<SwarKernel> && WritesBothFilesAtOnce<SwarKernel>);
 
 #endif

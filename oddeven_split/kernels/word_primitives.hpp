@@ -18,17 +18,29 @@ constexpr std::uint64_t every_byte = 0x0101010101010101;
 // The high bit of every byte: where the tests leave their answers.
 constexpr std::uint64_t high_bits = 0x8080808080808080;
 
+// The word with its bytes in the other order.
+constexpr std::uint64_t reverse_bytes(std::uint64_t word)
+{
+    word = ((word & 0x00FF00FF00FF00FF) << 8) | ((word >> 8) & 0x00FF00FF00FF00FF);
+    word = ((word & 0x0000FFFF0000FFFF) << 16) | ((word >> 16) & 0x0000FFFF0000FFFF);
+    return (word << 32) | (word >> 32);
+}
+
+// The eight bytes at p as a word, the first byte lowest, on every target.
 inline std::uint64_t load_word(const char* p)
 {
     std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, p, word_size);
-    } else {
-        for (std::size_t i = word_size; i-- > 0;) {
-            word = (word << 8) | static_cast<unsigned char>(p[i]);
-        }
+    std::memcpy(&word, p, word_size);
+    return std::endian::native == std::endian::little ? word : reverse_bytes(word);
+}
+
+// Stores the eight bytes of a word at p, the first byte lowest, as load_word reads them.
+inline void store_word(char* p, std::uint64_t word)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        word = reverse_bytes(word);
     }
-    return word;
+    std::memcpy(p, &word, word_size);
 }
 
 // High bit set in each byte less than `limit` (at most 128).
