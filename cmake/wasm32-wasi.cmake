@@ -20,7 +20,9 @@ set(CMAKE_EXECUTABLE_SUFFIX_CXX ".wasm")  # the Generic platform resets CMAKE_EX
 # SIMD128 throughout: WebAssembly cannot choose instructions at run time, and
 # every engine the page is for runs it.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -msimd128")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
+# clang 14 finds wasm-opt in wasm-opt-skip/ first, which does nothing (see
+# the script): the same programs whether or not binaryen is installed.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all -B${CMAKE_CURRENT_LIST_DIR}/wasm-opt-skip")
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR

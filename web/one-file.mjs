@@ -40,10 +40,11 @@ const embedded = {
     PROGRAMS.map((name) => [name, readFileSync(join(site, "programs", `${name}.wasm`)).toString("base64")]),
   ),
   files: Object.fromEntries(
-    [...PROGRAMS.map((name) => `source/${name}/main.cpp`), "examples/oddeven_split/input.txt"].map((path) => [
-      path,
-      read(path),
-    ]),
+    [
+      "source/programs.json",
+      ...Object.values(JSON.parse(read("source/programs.json")).programs).flat().map((path) => `source/${path}`),
+      "examples/oddeven_split/input.txt",
+    ].map((path) => [path, read(path)]),
   ),
 };
 const page = await bundle("playground.js", "esm");
@@ -71,8 +72,7 @@ replaceOnce(
   /^<html lang="en">\n/m,
   () =>
     `<html lang="en">\n<!--\nThe playground in one file: the three programs, built for WebAssembly, and the page that runs them.\n` +
-    `It holds xterm.js (@xterm/xterm) and @bjorn3/browser_wasi_shim, under these licences:\n\n` +
-    `@xterm/xterm:\n${commentSafe(read("vendor/xterm/LICENSE"))}\n` +
-    `@bjorn3/browser_wasi_shim:\n${commentSafe(read("vendor/browser_wasi_shim/LICENSE-MIT"))}-->\n`,
+    `It holds xterm.js (@xterm/xterm), @bjorn3/browser_wasi_shim and CodeMirror, but not the compiler; the site's\n` +
+    `NOTICES.txt follows.\n\n${commentSafe(read("NOTICES.txt"))}-->\n`,
 );
 writeFileSync(output, html);

@@ -1,42 +1,54 @@
-// A case held in a link: the program, its working directory's files and its
-// standard input, as base64url of their JSON in the URL's fragment (#case=),
-// which never reaches a server. A file or input that is not UTF-8 text is
-// held as {base64}.
+// A case held in a link: the program, its working directory's files, its
+// standard input and the files of its sources that were edited, in the URL's
+// fragment, which never reaches a server. A file or input that is not UTF-8
+// text is held as {base64}.
+//
+// Formats, told apart by what follows "#case=":
+//   v2.DATA  (made now) DATA is base64url of the deflate-raw compression
+//            (CompressionStream) of the JSON {program, files?, stdin?, edits?},
+//            `edits` being {path: text} of the edited sources
+//   DATA     (the first links) base64url of the JSON {program, files?, stdin?}
+import { fromBase64, fromBase64Url, toBase64, toBase64Url, toBytes } from "./bytes.js";
 
 // The longest link made: past some tens of thousands of characters, mail,
 // chat and some browsers cut or refuse a URL. A larger case is refused,
 // never cut.
 export const LONGEST_LINK = 16 * 1024;
+const VERSION = "v2.";
 
 const utf8 = new TextDecoder("utf-8", { fatal: true });
-const toBytes = (data) => (typeof data === "string" ? new TextEncoder().encode(data) : new Uint8Array(data));
-const toBinary = (bytes) => Array.from(bytes, (byte) => String.fromCharCode(byte)).join("");
-const fromBinary = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 function held(data) {
   const bytes = toBytes(data);
   try {
     return utf8.decode(bytes);
   } catch {
-    return { base64: btoa(toBinary(bytes)) };
+    return { base64: toBase64(bytes) };
   }
 }
 
-const given = (value) => (typeof value === "string" ? new TextEncoder().encode(value) : fromBinary(atob(value.base64)));
+const given = (value) => (typeof value === "string" ? toBytes(value) : fromBase64(value.base64));
 
-// The URL of `page` (its fragment replaced) that reopens the case.
-export function caseLink(page, { program, files = {}, stdin = "" }) {
+async function through(bytes, transform) {
+  const stream = new Blob([bytes]).stream().pipeThrough(transform);
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+// The URL of `page` (its fragment replaced) that reopens the case. Rejects
+// with a RangeError for a case too large for a link.
+export async function caseLink(page, { program, files = {}, stdin = "", edits = {} }) {
+  if (typeof CompressionStream !== "function") {
+    throw new RangeError("This browser cannot compress a link (it has no CompressionStream), so the page makes none.");
+  }
   const kept = { program };
   if (Object.keys(files).length > 0) {
     kept.files = Object.fromEntries(Object.entries(files).map(([name, data]) => [name, held(data)]));
   }
   if (toBytes(stdin).byteLength > 0) kept.stdin = held(stdin);
-  const encoded = btoa(toBinary(new TextEncoder().encode(JSON.stringify(kept))))
-    .replace(/\+/g, "-")
-    .replace(/\//g, "_")
-    .replace(/=+$/, "");
+  if (Object.keys(edits).length > 0) kept.edits = edits;
+  const compressed = await through(toBytes(JSON.stringify(kept)), new CompressionStream("deflate-raw"));
   const url = new URL(page);
-  url.hash = `case=${encoded}`;
+  url.hash = `case=${VERSION}${toBase64Url(compressed)}`;
   if (url.href.length > LONGEST_LINK) {
     throw new RangeError(
       `This case is too large for a link: ${url.href.length} characters, and a link holds at most ` +
@@ -46,16 +58,27 @@ export function caseLink(page, { program, files = {}, stdin = "" }) {
   return url.href;
 }
 
-// The case held by `url`: {program, files: {name: bytes}, stdin: bytes}, or
-// null where it holds none.
-export function linkedCase(url) {
-  const match = /^#case=([A-Za-z0-9_-]*)$/.exec(new URL(url).hash);
+// The case held by `url`: {program, files: {name: bytes}, stdin: bytes,
+// edits: {path: text}}, or null where it holds none. Rejects for a link that
+// is damaged or of a format this page does not know.
+export async function linkedCase(url) {
+  const match = /^#case=(v\d+\.)?([A-Za-z0-9_-]*)$/.exec(new URL(url).hash);
   if (match === null) return null;
-  const json = new TextDecoder().decode(fromBinary(atob(match[1].replace(/-/g, "+").replace(/_/g, "/"))));
-  const { program, files = {}, stdin = "" } = JSON.parse(json);
+  const [, version, data] = match;
+  let json;
+  if (version === undefined) {
+    json = new TextDecoder().decode(fromBase64Url(data));
+  } else if (version === VERSION) {
+    if (typeof DecompressionStream !== "function") throw new Error("this browser cannot decompress a link");
+    json = new TextDecoder().decode(await through(fromBase64Url(data), new DecompressionStream("deflate-raw")));
+  } else {
+    throw new Error(`a link of format ${version.slice(0, -1)}, newer than this page`);
+  }
+  const { program, files = {}, stdin = "", edits = {} } = JSON.parse(json);
   return {
     program,
     files: Object.fromEntries(Object.entries(files).map(([name, value]) => [name, given(value)])),
     stdin: given(stdin),
+    edits: Object.fromEntries(Object.entries(edits).filter(([, text]) => typeof text === "string")),
   };
 }

@@ -3,61 +3,10 @@
 // input and working directory. The page's thread only passes messages, so it
 // keeps answering while a program works, and a run can be stopped at any
 // moment by terminating its worker. The page and window.playground.run both
-// go through here.
-
-const toBytes = (data) =>
-  typeof data === "string" ? new TextEncoder().encode(data) : new Uint8Array(data);
-
-// A run that needed more of standard input than has been typed so far, in a
-// browser that cannot suspend a program while it waits (see Input).
-export class NeedInput extends Error {
-  constructor() {
-    super("the program waits for more input");
-    this.name = "NeedInput";
-  }
-}
-
-// True where a program can wait for typed input in the middle of a run:
-// WebAssembly JavaScript Promise Integration.
-export const canSuspend =
-  typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
-
-// Standard input that the page fills as the user types: bytes given in
-// advance, more by push(), until end(). A running program's read that finds
-// nothing waits for the next push where the browser can suspend it, and
-// elsewhere ends the run with NeedInput, to be run again on more input.
-export class Input {
-  constructor(bytes = new Uint8Array(0), ended = true) {
-    this.received = [toBytes(bytes)];
-    this.ended = ended;
-    this.listeners = new Set();
-  }
-
-  push(bytes) {
-    const data = toBytes(bytes);
-    this.received.push(data);
-    for (const listener of this.listeners) listener({ type: "input", bytes: data });
-  }
-
-  end() {
-    this.ended = true;
-    for (const listener of this.listeners) listener({ type: "end" });
-  }
-
-  bytes() {
-    return concat(this.received);
-  }
-}
-
-function concat(parts) {
-  const whole = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
-  let at = 0;
-  for (const part of parts) {
-    whole.set(part, at);
-    at += part.byteLength;
-  }
-  return whole;
-}
+// go through here. The messages to and from a worker are protocol.js's.
+import { asBytes, fromBase64 } from "./bytes.js";
+import { Input, NeedInput, canSuspend } from "./input.js";
+import * as message from "./protocol.js";
 
 // Compiles the programs: {name: WebAssembly.Module}. `embedded` (the
 // one-file page) holds each program's bytes in base64; otherwise they are
@@ -66,7 +15,7 @@ export async function load(names, base, embedded) {
   const modules = await Promise.all(
     names.map(async (name) => {
       if (embedded !== undefined) {
-        return WebAssembly.compile(Uint8Array.from(atob(embedded[name]), (c) => c.charCodeAt(0)));
+        return WebAssembly.compile(fromBase64(embedded[name]));
       }
       const url = new URL(`${name}.wasm`, base);
       try {
@@ -87,7 +36,7 @@ export async function load(names, base, embedded) {
 // Workers waiting for a run. One is started ahead, so that a run does not
 // wait for a worker to start; more are started when runs overlap.
 const idle = [];
-const IDLE_KEPT = 2;
+const IDLE_WORKERS = 2;
 let workerSource = null;
 
 // `source`: the worker's code as text (the one-file page makes its worker
@@ -114,12 +63,30 @@ function startWorker() {
 // (moved to the worker and back), and the files the program creates are
 // written into the larger ones; those become the caller's, and come back
 // here only through release(). At most KEPT bytes are kept, none of a
-// buffer smaller than SMALLEST.
+// buffer smaller than SMALLEST. Once no run has gone for IDLE_AFTER ms, the
+// page keeps at most IDLE_KEPT bytes of them and each idle worker lets go of
+// its own (TRIM): an idle page holds at most 16 MiB for runs to come, where
+// a burst of large runs may hold 128 MiB here and 128 MiB in each worker.
 const KEPT = 128 * 1024 * 1024;
 const SMALLEST = 64 * 1024;
 const STORES = 4;
+const IDLE_KEPT = 16 * 1024 * 1024;
+const IDLE_AFTER = 5000;
 const kept = [];
 const keptBytes = () => kept.reduce((sum, buffer) => sum + buffer.byteLength, 0);
+let running = 0;
+let trimTimer;
+
+function trimWhenIdle() {
+  clearTimeout(trimTimer);
+  if (running > 0) return;
+  trimTimer = setTimeout(() => {
+    if (running > 0) return;
+    kept.sort((a, b) => a.byteLength - b.byteLength);
+    while (keptBytes() > IDLE_KEPT) kept.pop();
+    for (const worker of idle) worker.postMessage({ type: message.TRIM });
+  }, IDLE_AFTER);
+}
 
 function keep(buffer) {
   if (buffer.byteLength >= SMALLEST && keptBytes() + buffer.byteLength <= KEPT) kept.push(buffer);
@@ -148,6 +115,7 @@ export function release(...results) {
       keep(structuredClone(buffer, { transfer: [buffer] }));
     }
   }
+  trimWhenIdle();
 }
 
 // The next task comes through a message to ourselves: a timer set from a
@@ -161,14 +129,6 @@ const nextTask = () =>
     };
     port2.postMessage(null);
   });
-
-// A file's bytes as a Uint8Array: the given one itself, a view of the same
-// memory, or a string's UTF-8.
-function asBytes(data) {
-  if (data instanceof Uint8Array) return data;
-  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  return toBytes(data);
-}
 
 // Copies the files of a run's working directory one after the other into
 // parts of PART bytes (kept ones first), with the page's other work let in
@@ -241,18 +201,23 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
   const input = stdin instanceof Input ? stdin : new Input(stdin);
   const worker = idle.pop() ?? startWorker();
   if (idle.length === 0) idle.push(startWorker());
+  running++;
+  clearTimeout(trimTimer);
 
   return new Promise((resolve, reject) => {
-    const forward = (message) => worker.postMessage(message);
+    let stopForwarding = () => {};
     let settled = false;
     let given = {};
     const settle = (reuse) => {
+      if (settled) return;
       settled = true;
-      input.listeners.delete(forward);
+      stopForwarding();
       signal?.removeEventListener("abort", abort);
       worker.onmessage = worker.onerror = worker.onmessageerror = null;
-      if (reuse && idle.length < IDLE_KEPT) idle.push(worker);
+      if (reuse && idle.length < IDLE_WORKERS) idle.push(worker);
       else worker.terminate();
+      running--;
+      trimWhenIdle();
     };
     const abort = () => {
       settle(false);
@@ -260,11 +225,11 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
     };
     signal?.addEventListener("abort", abort);
     worker.onmessage = ({ data }) => {
-      if (data.type === "output") {
+      if (data.type === message.OUTPUT) {
         onOutput?.(data.fd, data.bytes);
-      } else if (data.type === "waiting") {
+      } else if (data.type === message.WAITING) {
         onWaiting?.();
-      } else if (data.type === "done") {
+      } else if (data.type === message.DONE) {
         settle(true);
         for (const buffer of data.kept) keep(buffer);
         const result = { ...data.result, files: {} };
@@ -307,7 +272,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
         for (const store of stores) kept.splice(kept.indexOf(store), 1);
         worker.postMessage(
           {
-            type: "run",
+            type: message.RUN,
             module,
             name,
             args: args.map(String),
@@ -324,7 +289,9 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
           [...staged.parts, ...stores],
         );
         // What is typed from now on follows what the run was given.
-        input.listeners.add(forward);
+        stopForwarding = input.listen(({ bytes }) =>
+          worker.postMessage(bytes === undefined ? { type: message.END } : { type: message.INPUT, bytes }),
+        );
       },
       (error) => {
         settle(false);

@@ -1,38 +1,30 @@
 // A Web Worker that runs the programs, one run at a time, so that the page
-// keeps answering while a program works. The page (programs.js) sends
-//   {type: "run", module, name, args, stdin, live, suspend, stream,
-//    files, size, parts, stores, room}
-// with the compiled WebAssembly.Module: `files` lists each file of the
-// working directory as {name, at, size}, its bytes at `at` of the `size`
-// bytes that `parts` (ArrayBuffers moved here) hold one after the other,
-// `stores` are buffers moved here for the files the program creates, and
-// `room` the size of a new one. Then, for a run whose standard input is
-// still being typed (live), {type: "input", bytes} and {type: "end"}. The
-// worker answers {type: "output", fd, bytes} for each write when asked to
-// stream, {type: "waiting"} when the program waits for typed input, then
-// {type: "done", result, kept} or {type: "failed", needInput, message,
-// kept}: `kept` are the buffers it was given that hold nothing of the
-// result, moved back for the page's next runs. In the result, a file that
-// still holds the bytes given for a file is {same: name}; any other is its
-// bytes, in a buffer of its own that is moved to the page. Stopping a run
-// is the page's: it terminates the worker.
-import { Input, NeedInput, run } from "./runner.js";
+// keeps answering while a program works. Its messages are protocol.js's.
+import { asBytes } from "./bytes.js";
+import { Input, NeedInput } from "./input.js";
+import * as message from "./protocol.js";
+import { run } from "./runner.js";
 
 let input = null;
 // The files of the run, joined: kept for the next runs up to KEPT bytes, so
-// that its pages stay mapped.
+// that its pages stay mapped, until the page says the worker is idle (TRIM).
 const KEPT = 128 * 1024 * 1024;
 let joined = new Uint8Array(0);
 
 self.onmessage = async ({ data }) => {
-  if (data.type === "input") {
+  if (data.type === message.INPUT) {
     input?.push(data.bytes);
     return;
   }
-  if (data.type === "end") {
+  if (data.type === message.END) {
     input?.end();
     return;
   }
+  if (data.type === message.TRIM) {
+    joined = new Uint8Array(0);
+    return;
+  }
+  if (data.type !== message.RUN) return;
   const { module, name, args, stdin, live, suspend, stream, size, parts, stores, room } = data;
   if (joined.byteLength < size) joined = new Uint8Array(size);
   for (const [i, part] of parts.entries()) {
@@ -43,13 +35,13 @@ self.onmessage = async ({ data }) => {
   input = new Input(stdin, !live);
   const onOutput = stream
     ? (fd, bytes) => {
-        const copy = bytes.slice();
-        self.postMessage({ type: "output", fd, bytes: copy }, [copy.buffer]);
+        const copy = asBytes(bytes).slice();
+        self.postMessage({ type: message.OUTPUT, fd, bytes: copy }, [copy.buffer]);
       }
     : undefined;
   const given = [...parts, ...stores.map((store) => store.buffer)];
   try {
-    const onWaiting = () => self.postMessage({ type: "waiting" });
+    const onWaiting = () => self.postMessage({ type: message.WAITING });
     const { files: written, unchanged, ...ended } = await run(module, name, {
       args,
       stdin: input,
@@ -75,13 +67,15 @@ self.onmessage = async ({ data }) => {
       }
     }
     const kept = given.filter((buffer) => !moved.has(buffer));
-    self.postMessage(
-      { type: "done", result: { ...ended, files: after }, kept },
-      [...moved, ...kept],
-    );
+    self.postMessage({ type: message.DONE, result: { ...ended, files: after }, kept }, [...moved, ...kept]);
   } catch (error) {
     self.postMessage(
-      { type: "failed", needInput: error instanceof NeedInput, message: String(error?.message ?? error), kept: given },
+      {
+        type: message.FAILED,
+        needInput: error instanceof NeedInput,
+        message: String(error?.message ?? error),
+        kept: given,
+      },
       given,
     );
   } finally {

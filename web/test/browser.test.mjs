@@ -277,7 +277,7 @@ const CHECKS = {
     assert.equal(typeof readyAt, "number");
     assert.deepEqual(await page.evaluate(async () =>
       Array.from(document.querySelectorAll(".controls button"), (button) => `${button.textContent}: ${button.disabled}`)), [
-      "Run array_demo: false", "Stop array_demo: true",
+      "Run array_demo: false", "Stop array_demo: true", "Link: false",
       "Run string_demo: false", "Stop string_demo: true", "End input (Ctrl-D): true", "Link: false",
       "Run oddeven_split: false", "Stop oddeven_split: true", "Example input.txt: false",
       "Empty the directory: false", "Link: false",
@@ -430,15 +430,22 @@ const CHECKS = {
     await waitForStatus(page, "oddeven_split", /^Exit status 0/);
   },
 
-  async "each program's main.cpp, one click away, is the checkout's"({ open }) {
+  async "each program's sources, one click away, are the checkout's, main.cpp first"({ open }) {
     const page = await open();
     for (const program of ["array_demo", "oddeven_split", "string_demo"]) {
       await page.click(`#${program} details.source summary`);
-      const code = await waitFor(page, async (p) => {
-        const text = document.querySelector(`#${p} details.source pre code`).textContent;
-        return text === "Loading…" ? null : text;
+      const shown = await waitFor(page, async (p) => {
+        const view = document.querySelector(`#${p} .editor`)?.editorView;
+        if (view === undefined) return null;
+        const tabs = Array.from(document.querySelectorAll(`#${p} .file-tabs button`), (tab) => tab.dataset.path);
+        return { text: view.state.doc.toString(), tabs };
       }, program);
-      assert.equal(code, readFileSync(join(ROOT, program, "main.cpp"), "utf8"), program);
+      assert.equal(shown.text, readFileSync(join(ROOT, program, "main.cpp"), "utf8"), program);
+      assert.equal(shown.tabs[0], `${program}/main.cpp`);
+      assert.ok(shown.tabs.includes("common/command_line.hpp"), program);
+      if (program === "oddeven_split") {
+        assert.ok(shown.tabs.includes("oddeven_split/kernels/simd128_kernel.hpp"), shown.tabs.join(" "));
+      }
     }
   },
 
@@ -581,16 +588,17 @@ const CHECKS = {
   async "Link: a case in a URL reopens the page with it; too large a case is refused"({ open }) {
     let page = await open();
     const links = await page.evaluate(async () => {
-      const tooLarge = (() => {
-        try {
-          return window.playground.link({ program: "oddeven_split", files: { "input.txt": "1 ".repeat(20000) } });
-        } catch (error) {
-          return `${error.name}: ${error.message}`;
-        }
-      })();
+      // Random digits: what compression cannot make small.
+      let seed = 1;
+      const digits = Array.from({ length: 40000 }, () => {
+        seed = (seed * 48271) % 2147483647;
+        return seed % 10;
+      }).join("");
+      const tooLarge = await window.playground.link({ program: "oddeven_split", files: { "input.txt": digits } })
+        .then((url) => `made ${url.length}`, (error) => `${error.name}: ${error.message}`);
       return {
-        split: window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n", "odd.dat": "\u00ff" } }),
-        typed: window.playground.link({ program: "string_demo", stdin: "Hello\n" }),
+        split: await window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n", "odd.dat": "\u00ff" } }),
+        typed: await window.playground.link({ program: "string_demo", stdin: "Hello\n" }),
         tooLarge,
       };
     });
@@ -602,9 +610,10 @@ const CHECKS = {
       field.dispatchEvent(new Event("input"));
     });
     await page.click("#oddeven_split [data-action=link]");
-    const fromButton = await page.evaluate(async () => document.querySelector("#oddeven_split .link input").value);
+    const fromButton = await waitFor(page, async () => document.querySelector("#oddeven_split .link input")?.value);
     assert.equal(fromButton, await page.evaluate(async () =>
       window.playground.link({ program: "oddeven_split", files: { "input.txt": "5 -6 7\n" } })));
+    assert.match(fromButton, /#case=v2\.[A-Za-z0-9_-]+$/);
 
     page = await open(links.split.slice(links.split.indexOf("#")));
     assert.deepEqual(await page.evaluate(async () => [
@@ -616,6 +625,25 @@ const CHECKS = {
     page = await open(links.typed.slice(links.typed.indexOf("#")));
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+
+    // A link of the first format (base64url of the JSON, uncompressed) opens.
+    const first = Buffer.from(JSON.stringify({ program: "oddeven_split", files: { "input.txt": "8 9\n" } })).toString("base64url");
+    page = await open(`#case=${first}`);
+    assert.equal(await page.evaluate(async () => document.getElementById("input-text").value), "8 9\n");
+
+    // Edited sources travel with the case: opened, marked, not built.
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const edited = main.replace('"Bubble Sort:"', '"Sorted:"');
+    const withEdits = await page.evaluate(async (text) =>
+      window.playground.link({ program: "array_demo", edits: { "array_demo/main.cpp": text } }), edited);
+    page = await open(withEdits.slice(withEdits.indexOf("#")));
+    assert.deepEqual(await page.evaluate(async () => ({
+      open: document.querySelector("#array_demo details.source").open,
+      text: document.querySelector("#array_demo .editor").editorView.state.doc.toString(),
+      changed: Array.from(document.querySelectorAll("#array_demo .file-tabs .changed"), (tab) => tab.dataset.path),
+      runs: document.querySelector("#array_demo .runs").textContent,
+    })), { open: true, text: edited, changed: ["array_demo/main.cpp"], runs: "Run runs the original program." });
+    await page.click("#array_demo [data-action=reset-all]");
   },
 
   async "screenshots, wide and at a phone's width, with nothing wider than the screen"({ open, engine }) {
@@ -658,10 +686,13 @@ const CHECKS = {
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
     await page.click("#array_demo details.source summary");
-    assert.equal(await waitFor(page, async () => {
-      const text = document.querySelector("#array_demo details.source pre code").textContent;
-      return text === "Loading…" ? null : text;
-    }), readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
+    assert.equal(await waitFor(page, async () =>
+      document.querySelector("#array_demo .editor")?.editorView?.state.doc.toString()),
+    readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
+    // No compiler in this file: Build says why and what to do.
+    await page.click("#array_demo [data-action=build]");
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .build-status").textContent),
+      /holds the editor but not the compiler.*http\.server/);
     assert.deepEqual(await page.messages(), [], `${engine}: console of playground.html`);
     await page.close();
 
@@ -671,6 +702,95 @@ const CHECKS = {
       return text.startsWith("Opened from a file") ? text : null;
     }), /Open playground.html instead/);
     await site.close();
+  },
+
+  async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const mainLines = main.split("\n");
+    // Through window.playground: the first build fetches the compiler (from
+    // this local server) and keeps it; the second is warm.
+    const first = await page.evaluate(async () => {
+      const built = await window.playground.build("array_demo", {});
+      const run = await window.playground.run("array_demo");
+      const sources = await window.playground.sources("array_demo");
+      return { ...built, stdout: new TextDecoder().decode(run.stdout), paths: Object.keys(sources) };
+    });
+    assert.equal(first.ok, true, JSON.stringify(first.diagnostics));
+    assert.deepEqual(first.diagnostics, []);
+    assert.equal(first.stdout, TRANSCRIPT);
+    assert.deepEqual(first.paths, ["array_demo/main.cpp", "common/command_line.hpp"]);
+    const edited = await page.evaluate(async (text) => {
+      const built = await window.playground.build("array_demo", { files: { "array_demo/main.cpp": text } });
+      const run = await window.playground.run("array_demo");
+      return { ...built, stdout: new TextDecoder().decode(run.stdout) };
+    }, main.replace('"Bubble Sort:"', '"Sorted by bubbles:"'));
+    figures["first build (compiler fetched)"] = `${(first.ms / 1000).toFixed(1)} s`;
+    figures["warm build of array_demo"] = `${(edited.ms / 1000).toFixed(1)} s`;
+    assert.equal(edited.ok, true);
+    assert.equal(edited.stdout, TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"));
+
+    // In the page: a syntax error typed into main.cpp, Build, the
+    // diagnostic in the list and in the editor; a click on it moves the
+    // cursor there. The build failed, so Run still runs the last good one.
+    const line = mainLines.findIndex((text) => text.includes('"Array size:"')) + 1;
+    await page.click("#array_demo details.source summary");
+    await waitFor(page, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
+    await page.evaluate(async (at) => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      const where = view.state.doc.line(at);
+      view.dispatch({ changes: { from: where.from, insert: "    int broken = ;\n" } });
+    }, line);
+    assert.deepEqual(await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .file-tabs button"), (tab) => tab.getAttribute("aria-label"))),
+    ["array_demo/main.cpp (changed)", "common/command_line.hpp"]);
+    await page.click("#array_demo [data-action=build]");
+    const failed = await waitFor(page, async () => {
+      const text = document.querySelector("#array_demo .build-status").textContent;
+      return text.startsWith("The build failed") ? text : null;
+    });
+    assert.match(failed, /1 error/);
+    const diagnostic = await page.evaluate(async () => document.querySelector("#array_demo .diagnostics button").textContent);
+    assert.match(diagnostic, new RegExp(`^array_demo/main\\.cpp:${line}:18: error: expected expression`));
+    await page.click("#array_demo .diagnostics button");
+    // The editor draws the lines in view alone: the mark shows once there.
+    assert.deepEqual(await page.evaluate(async () => [
+      document.querySelectorAll("#array_demo .cm-lintRange-error").length,
+      document.querySelectorAll("#array_demo .cm-lint-marker-error").length,
+    ]), [1, 1]);
+    assert.deepEqual(await page.evaluate(async () => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      const head = view.state.selection.main.head;
+      const at = view.state.doc.lineAt(head);
+      return [at.number, head - at.from + 1];
+    }), [line, 18]);
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .runs").textContent), /your build of \d\d:\d\d/);
+
+    // The edit is kept across a reload; Reset all gives the original back.
+    const again = await open();
+    await again.click("#array_demo details.source summary");
+    await waitFor(again, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
+    assert.ok(await again.evaluate(async () =>
+      document.querySelector("#array_demo .editor").editorView.state.doc.toString().includes("int broken = ;")));
+    await again.click("#array_demo [data-action=reset-all]");
+    assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()), main);
+    assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
+
+    // The first build after a reload takes the compiler from the cache; Stop
+    // ends a build at once.
+    const reloaded = await again.evaluate(async () => {
+      const built = await window.playground.build("array_demo", {});
+      const controller = new AbortController();
+      const stopping = window.playground.build("array_demo", { signal: controller.signal });
+      setTimeout(() => controller.abort(), 100);
+      const stopped = await stopping.then(() => "built", (error) => error.name);
+      window.playground.reset("array_demo");
+      const run = await window.playground.run("array_demo");
+      return { ok: built.ok, ms: built.ms, stopped, stdout: new TextDecoder().decode(run.stdout) };
+    });
+    figures["first build after a reload"] = `${(reloaded.ms / 1000).toFixed(1)} s`;
+    assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
   },
 
   async "axe-core finds no WCAG 2 A or AA violation"({ open, engine }) {

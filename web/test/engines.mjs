@@ -233,17 +233,22 @@ async function webkit({ driver, miniBrowser }) {
   };
 }
 
-// Each engine: how it is launched, and whether its programs can wait for
-// typed input (JSPI) or are run again on each typed line.
+// Each engine: how it is launched, whether its programs can wait for typed
+// input (JSPI) or are run again on each typed line, and whether the build
+// checks run in it: not in WebKit, where one build of the compiler in the
+// page takes 11 to 47 s on the CI machine (its WebAssembly tiers are slower
+// on the compiler's 75 MB), which would add minutes to every CI run.
 export const ENGINES = {
   chromium: {
     launch: () => chromium(process.env.CHROMIUM ?? "/usr/bin/chromium"),
     suspends: true,
     axe: true,
+    builds: true,
   },
   firefox: {
     launch: () => firefox(process.env.FIREFOX ?? "/usr/bin/firefox-esr"),
     suspends: true,
+    builds: true,
   },
   webkit: {
     launch: () =>
@@ -252,5 +257,6 @@ export const ENGINES = {
         miniBrowser: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       }),
     suspends: false,
+    builds: false,
   },
 };

@@ -1,0 +1,9 @@
+// What the page's editor takes from CodeMirror 6, bundled by esbuild into
+// site/vendor/codemirror/codemirror.js when the site is built.
+export { EditorState, Compartment, StateEffect, StateField } from "@codemirror/state";
+export { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection } from "@codemirror/view";
+export { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+export { bracketMatching, indentOnInput, syntaxHighlighting, defaultHighlightStyle, foldGutter } from "@codemirror/language";
+export { cpp } from "@codemirror/lang-cpp";
+export { linter, lintGutter, setDiagnostics, forEachDiagnostic } from "@codemirror/lint";
+export { search, searchKeymap, highlightSelectionMatches, openSearchPanel } from "@codemirror/search";

@@ -1,0 +1,101 @@
+// window.playground: what the page's own buttons do, for a test or a script.
+// The README documents it.
+import { Input, NeedInput, canSuspend } from "./input.js";
+import { build, originalSources } from "./compiler.js";
+import { caseLink } from "./link.js";
+import { load, prepareWorkers, release, run } from "./programs.js";
+
+export const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
+
+// `embedded`: the one-file page's worker code and programs, or undefined to
+// fetch them beside this module.
+export function createPlayground({ embedded }) {
+  // Typed input waits inside the running program where the browser can
+  // suspend it; `?input=rerun` asks for the way other browsers get (to try
+  // it here).
+  const suspend = canSuspend && new URLSearchParams(location.search).get("input") !== "rerun";
+  let modules = null;
+  // Each program's own build, where one was made: {module, at, files}.
+  const built = {};
+  const known = (program) => {
+    if (!PROGRAMS.includes(program)) throw new Error(`no program named ${JSON.stringify(program)}`);
+  };
+  prepareWorkers(embedded?.worker);
+  const loaded = load(PROGRAMS, new URL("programs/", import.meta.url), embedded?.programs);
+
+  const playground = {
+    // Resolves once the three programs are fetched and compiled.
+    ready: loaded.then((compiled) => {
+      modules = compiled;
+      playground.readyAt = performance.now();
+    }),
+
+    // run(program, {args, stdin, files, signal}) resolves to {status, stdout,
+    // stderr, files}; see programs.js. `stdin` may also be a playground.Input
+    // that the page fills as the user types, `onOutput(fd, bytes)` sees each
+    // write, and `signal` (an AbortSignal) stops the run: it then rejects
+    // with an AbortError.
+    async run(program, options = {}) {
+      await playground.ready;
+      known(program);
+      return run(built[program]?.module ?? modules[program], program, { suspend, ...options });
+    },
+
+    // sources(program): the original files of the program, {path: text},
+    // main.cpp first, each path as in the repository.
+    async sources(program) {
+      known(program);
+      return originalSources(program);
+    },
+
+    // build(program, {files, signal, onProgress}): compiles the original
+    // sources with `files` ({path: text}) in place of those of the same
+    // path, with the web build's flags; warnings do not stop it. Resolves to
+    // {ok, diagnostics: [{file, line, column, severity, message}], ms}; after
+    // ok, run() runs this build until reset(program). A failed build leaves
+    // the program that ran before.
+    async build(program, { files = {}, signal, onProgress } = {}) {
+      known(program);
+      const start = performance.now();
+      const sources = { ...(await originalSources(program)), ...files };
+      const made = await build(program, sources, { signal, onProgress });
+      if (made.ok) {
+        const module = await WebAssembly.compile(made.wasm);
+        built[program] = { module, at: new Date(), files: sources };
+      }
+      return { ok: made.ok, diagnostics: made.diagnostics, ms: performance.now() - start };
+    },
+
+    // reset(program): run() runs the original program again.
+    reset(program) {
+      known(program);
+      delete built[program];
+    },
+
+    // When the program that run() runs was built here (a Date), or null for
+    // the original.
+    builtAt(program) {
+      known(program);
+      return built[program]?.at ?? null;
+    },
+
+    // release(...results): the caller gives back the files of results it no
+    // longer reads, whose memory then serves the next runs (each such array
+    // is left empty); see programs.js.
+    release,
+
+    // link({program, files, stdin, edits}): resolves to the URL of this
+    // page that reopens that case, `edits` ({path: text}) the edited sources;
+    // rejects with a RangeError for a case too large for a URL.
+    async link(held) {
+      known(held?.program);
+      return caseLink(location.href, held);
+    },
+
+    Input,
+    NeedInput,
+    suspend,
+    readyAt: null,
+  };
+  return playground;
+}

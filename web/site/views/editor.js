@@ -1,0 +1,339 @@
+// The editor of each program's section: the files the program is built from
+// (main.cpp first) in CodeMirror, edits kept in the browser's storage until
+// Reset, Build with the compiler in the page (compiler.js), its diagnostics
+// in the editor and as a list, and which program Run runs.
+import {
+  EditorState,
+  EditorView,
+  bracketMatching,
+  cpp,
+  defaultHighlightStyle,
+  defaultKeymap,
+  drawSelection,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightSelectionMatches,
+  history,
+  historyKeymap,
+  indentOnInput,
+  keymap,
+  lineNumbers,
+  lintGutter,
+  search,
+  searchKeymap,
+  setDiagnostics,
+  syntaxHighlighting,
+} from "../vendor/codemirror/codemirror.js";
+import { compilerUnavailable } from "../compiler.js";
+import { control } from "./common.js";
+
+const STORED = "playground-edit:"; // + a file's path: its edited text
+
+function stored(path) {
+  try {
+    return localStorage.getItem(STORED + path);
+  } catch {
+    return null;
+  }
+}
+
+function store(path, text) {
+  try {
+    if (text === null) localStorage.removeItem(STORED + path);
+    else localStorage.setItem(STORED + path, text);
+  } catch {
+    // Storage refused (full, or off): the edit lives as long as the page.
+  }
+}
+
+const element = (tag, properties = {}, ...children) => {
+  const made = document.createElement(tag);
+  Object.assign(made, properties);
+  made.append(...children);
+  return made;
+};
+
+const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+const clock = (date) => date.toTimeString().slice(0, 5);
+
+// One program's editor, made the first time its <details> opens.
+class ProgramEditor {
+  constructor(playground, program, details) {
+    this.playground = playground;
+    this.program = program;
+    this.details = details;
+    this.originals = {};
+    this.states = {};
+    this.diagnostics = {};
+    this.current = null;
+    this.controller = null;
+    this.runs = element("p", { className: "runs" });
+    control(program, "run").parentElement.after(this.runs);
+    this.showRuns();
+  }
+
+  async open() {
+    this.originals = await this.playground.sources(this.program);
+    const place = this.details.querySelector(".workbench");
+    this.tabs = element("div", { className: "file-tabs", role: "tablist" });
+    this.tabs.setAttribute("aria-label", `Files of ${this.program}`);
+    this.editorPlace = element("div", { className: "editor" });
+    this.build = element("button", { type: "button", textContent: "Build" });
+    this.build.dataset.action = "build";
+    this.stop = element("button", { type: "button", textContent: "Stop build", disabled: true });
+    this.stop.dataset.action = "stop-build";
+    this.resetFile = element("button", { type: "button", textContent: "Reset this file" });
+    this.resetFile.dataset.action = "reset-file";
+    this.resetAll = element("button", { type: "button", textContent: "Reset all files" });
+    this.resetAll.dataset.action = "reset-all";
+    this.progress = element("progress", { hidden: true, max: 1, value: 0 });
+    this.progress.setAttribute("aria-label", "The compiler's bytes fetched");
+    this.status = element("p", { className: "build-status", role: "status" });
+    this.status.setAttribute("aria-live", "polite");
+    this.list = element("ul", { className: "diagnostics" });
+    this.list.setAttribute("aria-label", `Diagnostics of the last build of ${this.program}`);
+    place.replaceChildren(
+      this.tabs,
+      this.editorPlace,
+      element("div", { className: "controls" }, this.build, this.stop, this.resetFile, this.resetAll),
+      this.progress,
+      this.status,
+      this.list,
+    );
+    for (const [path, original] of Object.entries(this.originals)) {
+      this.states[path] = this.newState(path, stored(path) ?? original);
+      const tab = element("button", { type: "button", role: "tab" }, element("code", { textContent: path }));
+      tab.dataset.path = path;
+      tab.addEventListener("click", () => this.show(path));
+      this.tabs.append(tab);
+    }
+    this.view = new EditorView({ parent: this.editorPlace, state: this.states[Object.keys(this.originals)[0]] });
+    this.editorPlace.editorView = this.view; // for a test to read the text shown
+    this.show(Object.keys(this.originals)[0]);
+    this.build.addEventListener("click", () => this.runBuild());
+    this.stop.addEventListener("click", () => this.controller?.abort());
+    this.resetFile.addEventListener("click", () => this.reset([this.current]));
+    this.resetAll.addEventListener("click", () => {
+      this.reset(Object.keys(this.originals));
+      this.playground.reset(this.program);
+      this.showRuns();
+    });
+    this.markChanged();
+    const why = compilerUnavailable();
+    if (why !== null) this.say(why, true);
+  }
+
+  newState(path, text) {
+    return EditorState.create({
+      doc: text,
+      extensions: [
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        history(),
+        drawSelection(),
+        indentOnInput(),
+        syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+        bracketMatching(),
+        highlightActiveLine(),
+        highlightSelectionMatches(),
+        search({ top: true }),
+        lintGutter(),
+        cpp(),
+        keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+        EditorView.contentAttributes.of({ "aria-label": `Source of ${path}` }),
+        EditorView.updateListener.of((update) => {
+          if (!update.docChanged) return;
+          const text = update.state.doc.toString();
+          store(path, text === this.originals[path] ? null : text);
+          this.markChanged();
+        }),
+      ],
+    });
+  }
+
+  text(path) {
+    return (path === this.current ? this.view.state : this.states[path]).doc.toString();
+  }
+
+  // The edited files: {path: text}.
+  edits() {
+    const changed = {};
+    for (const path of Object.keys(this.originals)) {
+      if (this.text(path) !== this.originals[path]) changed[path] = this.text(path);
+    }
+    return changed;
+  }
+
+  show(path) {
+    if (this.current !== null) this.states[this.current] = this.view.state;
+    this.current = path;
+    this.view.setState(this.states[path]);
+    this.applyDiagnostics(path);
+    for (const tab of this.tabs.children) tab.setAttribute("aria-selected", String(tab.dataset.path === path));
+  }
+
+  markChanged() {
+    const changed = this.edits();
+    for (const tab of this.tabs.children) {
+      const edited = Object.hasOwn(changed, tab.dataset.path);
+      tab.classList.toggle("changed", edited);
+      tab.title = edited ? "changed" : "";
+      tab.setAttribute("aria-label", `${tab.dataset.path}${edited ? " (changed)" : ""}`);
+    }
+  }
+
+  reset(paths) {
+    for (const path of paths) {
+      store(path, null);
+      const state = this.newState(path, this.originals[path]);
+      if (path === this.current) this.view.setState(state);
+      this.states[path] = state;
+    }
+    this.markChanged();
+  }
+
+  // Opens `files` ({path: text}) as edits, as a link gives them.
+  setEdits(files) {
+    for (const [path, text] of Object.entries(files)) {
+      if (!Object.hasOwn(this.originals, path)) continue;
+      store(path, text === this.originals[path] ? null : text);
+      this.states[path] = this.newState(path, text);
+      if (path === this.current) this.view.setState(this.states[path]);
+    }
+    this.markChanged();
+  }
+
+  applyDiagnostics(path) {
+    const doc = this.view.state.doc;
+    const marks = (this.diagnostics[path] ?? []).map(({ line, column, severity, message }) => {
+      const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+      const from = Math.min(at.from + Math.max(column - 1, 0), at.to);
+      return { from, to: Math.min(from + 1, at.to), severity: severity === "note" ? "info" : severity, message };
+    });
+    this.view.dispatch(setDiagnostics(this.view.state, marks));
+  }
+
+  say(text, failed = false) {
+    this.status.textContent = text;
+    this.status.classList.toggle("failed", failed);
+  }
+
+  showRuns() {
+    const at = this.playground.builtAt(this.program);
+    this.runs.replaceChildren(at === null ? "Run runs the original program." : `Run runs your build of ${clock(at)}. `);
+    if (at !== null) {
+      const back = element("button", { type: "button", textContent: "Back to the original" });
+      back.dataset.action = "original";
+      back.addEventListener("click", () => {
+        this.playground.reset(this.program);
+        this.showRuns();
+      });
+      this.runs.append(back);
+    }
+  }
+
+  async runBuild() {
+    const why = compilerUnavailable();
+    if (why !== null) {
+      this.say(why, true);
+      return;
+    }
+    this.controller = new AbortController();
+    this.build.disabled = true;
+    this.stop.disabled = false;
+    this.say(`Building ${this.program}…`);
+    const start = performance.now();
+    try {
+      const built = await this.playground.build(this.program, {
+        files: this.edits(),
+        signal: this.controller.signal,
+        onProgress: (done, total) => {
+          this.progress.hidden = done >= total;
+          this.progress.max = total;
+          this.progress.value = done;
+          this.say(`Fetching the compiler: ${(done / 1e6).toFixed(1)} of ${(total / 1e6).toFixed(1)} MB…`);
+        },
+      });
+      this.progress.hidden = true;
+      this.showDiagnostics(built.diagnostics);
+      const errors = built.diagnostics.filter((d) => d.severity === "error").length;
+      const warnings = built.diagnostics.filter((d) => d.severity === "warning").length;
+      const counted = `${errors} ${errors === 1 ? "error" : "errors"}, ${warnings} ${warnings === 1 ? "warning" : "warnings"}`;
+      if (built.ok) this.say(`Built in ${seconds(built.ms)} (${counted}); Run runs this build.`);
+      else this.say(`The build failed in ${seconds(built.ms)} (${counted}); Run runs the program it ran before.`, true);
+    } catch (error) {
+      this.progress.hidden = true;
+      if (error?.name === "AbortError") this.say(`Build stopped after ${seconds(performance.now() - start)}.`);
+      else this.say(`The page could not build ${this.program}: ${error.message}`, true);
+    } finally {
+      this.build.disabled = false;
+      this.stop.disabled = true;
+      this.controller = null;
+      this.showRuns();
+    }
+  }
+
+  showDiagnostics(found) {
+    this.diagnostics = {};
+    for (const diagnostic of found) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
+    this.applyDiagnostics(this.current);
+    this.list.replaceChildren();
+    for (const diagnostic of found) {
+      const { file, line, column, severity, message } = diagnostic;
+      const go = element("button", { type: "button", className: `diagnostic ${severity}` });
+      go.textContent = `${file}:${line}:${column}: ${severity}: ${message}`;
+      go.addEventListener("click", () => {
+        if (!Object.hasOwn(this.originals, file)) return;
+        this.show(file);
+        const doc = this.view.state.doc;
+        const at = doc.line(Math.min(line, doc.lines));
+        const anchor = Math.min(at.from + column - 1, at.to);
+        this.view.dispatch({ selection: { anchor }, scrollIntoView: true });
+        this.view.focus();
+      });
+      this.list.append(element("li", {}, go));
+    }
+  }
+}
+
+export function createEditorViews({ playground }) {
+  const editors = {};
+  for (const details of document.querySelectorAll("details.source")) {
+    const program = details.closest("section.program").id;
+    const editor = new ProgramEditor(playground, program, details);
+    editors[program] = editor;
+    let opened = null;
+    editor.opened = () => {
+      opened ??= editor.open().catch((error) => {
+        details.querySelector(".workbench").textContent = `Could not load the sources of ${program}: ${error.message}`;
+      });
+      return opened;
+    };
+    details.addEventListener("toggle", () => {
+      if (details.open) editor.opened();
+    });
+  }
+  return {
+    editors,
+    // The edited sources of `program`, {path: text}: the editor's, or those
+    // kept in storage where it was never opened.
+    async editsOf(program) {
+      const editor = editors[program];
+      if (editor.view !== undefined) return editor.edits();
+      const originals = await playground.sources(program);
+      return Object.fromEntries(
+        Object.entries(originals)
+          .map(([path, original]) => [path, stored(path), original])
+          .filter(([, text, original]) => text !== null && text !== original)
+          .map(([path, text]) => [path, text]),
+      );
+    },
+    // A link's edits: opened in the editor, marked changed, not built.
+    async openEdits(program, files) {
+      const editor = editors[program];
+      editor.details.open = true;
+      await editor.opened();
+      editor.setEdits(files);
+    },
+  };
+}

@@ -1,0 +1,169 @@
+// The page's modules that need no browser, under Node: link.js (a case in a
+// URL and back) and the runner's file storage (files.js). The site's modules
+// import the WASI shim from ./vendor/, as laid out in the built site; here a
+// scratch folder holds copies of them with the shim from node_modules.
+import assert from "node:assert/strict";
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, describe, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const SITE = fileURLToPath(new URL("../site/", import.meta.url));
+const SHIM = fileURLToPath(new URL("../../node_modules/@bjorn3/browser_wasi_shim/dist/", import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), "page-modules-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+for (const file of readdirSync(SITE).filter((name) => name.endsWith(".js"))) cpSync(join(SITE, file), join(scratch, file));
+writeFileSync(join(scratch, "package.json"), '{"type": "module"}\n');
+mkdirSync(join(scratch, "vendor"));
+symlinkSync(SHIM, join(scratch, "vendor", "browser_wasi_shim"));
+const load = (module) => import(pathToFileURL(join(scratch, module)).href);
+
+const { caseLink, linkedCase, LONGEST_LINK } = await load("link.js");
+const { GrowingFile, growNewFiles } = await load("files.js");
+const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
+
+const bytes = (text) => new TextEncoder().encode(text);
+const text = (data) => new TextDecoder().decode(data);
+const PAGE = "https://example.org/some/where/playground/?input=rerun#old";
+
+describe("link.js", () => {
+  test("a case comes back byte for byte: text, bytes that are not UTF-8, typed input, edits, nothing", async () => {
+    const cases = [
+      { program: "oddeven_split", files: { "input.txt": "5 -6 7\r\n", "odd.dat": new Uint8Array([0xff, 0, 0x80]) } },
+      { program: "oddeven_split", files: { "input.txt": "" } },
+      { program: "string_demo", stdin: "Hello, wörld\n\u0000" },
+      { program: "array_demo" },
+      { program: "array_demo", edits: { "array_demo/main.cpp": "int main() {}\n", "common/command_line.hpp": "" } },
+    ];
+    for (const held of cases) {
+      const url = await caseLink(PAGE, held);
+      assert.ok(url.startsWith("https://example.org/some/where/playground/?input=rerun#case=v2."), url);
+      assert.match(new URL(url).hash, /^#case=v2\.[A-Za-z0-9_-]+$/);
+      const back = await linkedCase(url);
+      assert.equal(back.program, held.program);
+      assert.deepEqual(
+        Object.fromEntries(Object.entries(back.files).map(([name, data]) => [name, [...data]])),
+        Object.fromEntries(
+          Object.entries(held.files ?? {}).map(([name, data]) => [name, [...(typeof data === "string" ? bytes(data) : data)]]),
+        ),
+      );
+      assert.deepEqual([...back.stdin], [...bytes(held.stdin ?? "")]);
+      assert.deepEqual(back.edits, held.edits ?? {});
+    }
+  });
+
+  test("a link of the first format, uncompressed, still opens", async () => {
+    // {"program":"oddeven_split","files":{"input.txt":"1 2\n"}} as links give it.
+    const old = "http://127.0.0.1:8000/#case=eyJwcm9ncmFtIjoib2RkZXZlbl9zcGxpdCIsImZpbGVzIjp7ImlucHV0LnR4dCI6IjEgMlxuIn19";
+    const back = await linkedCase(old);
+    assert.deepEqual([back.program, Object.keys(back.files), text(back.files["input.txt"]), back.edits], ["oddeven_split", ["input.txt"], "1 2\n", {}]);
+  });
+
+  test("too large a case is refused with its size, never cut; repetitive text compresses", async () => {
+    const repetitive = "1 ".repeat(50000);
+    assert.ok((await caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": repetitive } })).length <= LONGEST_LINK);
+    let seed = 1;
+    const random = Array.from({ length: 40000 }, () => {
+      seed = (seed * 48271) % 2147483647;
+      return seed % 10;
+    }).join("");
+    await assert.rejects(
+      caseLink(PAGE, { program: "oddeven_split", files: { "input.txt": random } }),
+      (error) => error instanceof RangeError && /too large for a link: \d+ characters.*at most 16384/.test(error.message),
+    );
+  });
+
+  test("a page without a case gives null; a damaged one, or one of a newer format, rejects", async () => {
+    assert.equal(await linkedCase("https://example.org/"), null);
+    assert.equal(await linkedCase("https://example.org/#section"), null);
+    await assert.rejects(linkedCase("https://example.org/#case=AAAA"));
+    await assert.rejects(linkedCase("https://example.org/#case=v2.AAAA"));
+    await assert.rejects(linkedCase("https://example.org/#case=v3.AAAA"), /newer than this page/);
+  });
+});
+
+describe("files.js: the runner's file storage", () => {
+  // Storage as a run hands it out: kept buffers that still hold an earlier
+  // run's bytes (here all 0x55), so that any byte the file does not set
+  // shows.
+  const stale = (size) => new Uint8Array(size).fill(0x55);
+  const open = (file, oflags = 0) => file.path_open(oflags, BigInt(defs.RIGHTS_FD_WRITE | defs.RIGHTS_FD_READ), 0).fd_obj;
+
+  test("a given file is its bytes themselves until changed, then moves into storage and the given bytes stay", () => {
+    const given = bytes("1 2 3");
+    const handedOut = [];
+    const file = GrowingFile.holding(given, "input.txt", (length) => {
+      const store = stale(Math.max(length, 64));
+      handedOut.push(store);
+      return store;
+    });
+    const reader = open(file);
+    assert.equal(text(reader.fd_read(100).data), "1 2 3");
+    assert.equal(file.data.buffer, given.buffer);
+    assert.equal(file.origin, "input.txt");
+    assert.equal(handedOut.length, 0);
+
+    const writer = open(file);
+    writer.fd_seek(2n, defs.WHENCE_SET);
+    writer.fd_write(bytes("9"));
+    assert.equal(text(file.data), "1 9 3");
+    assert.equal(text(given), "1 2 3");
+    assert.equal(file.origin, null);
+    assert.deepEqual([handedOut.length, file.data.buffer], [1, handedOut[0].buffer]);
+  });
+
+  test("a gap written past the end, a file made longer or allocated reads as zeros in reused storage", () => {
+    const gap = GrowingFile.within(stale(64));
+    const writer = open(gap);
+    writer.fd_write(bytes("ab"));
+    writer.fd_pwrite(bytes("z"), 5n);
+    assert.deepEqual([...gap.data], [0x61, 0x62, 0, 0, 0, 0x7a]);
+
+    const longer = GrowingFile.within(stale(64));
+    const opened = open(longer);
+    opened.fd_write(bytes("xy"));
+    opened.fd_filestat_set_size(6n);
+    assert.deepEqual([...longer.data], [0x78, 0x79, 0, 0, 0, 0]);
+    opened.fd_filestat_set_size(1n);
+    opened.fd_filestat_set_size(3n);
+    assert.deepEqual([...longer.data], [0x78, 0, 0]);
+
+    const allocated = GrowingFile.within(stale(64));
+    open(allocated).fd_allocate(0n, 4n);
+    assert.deepEqual([...allocated.data], [0, 0, 0, 0]);
+  });
+
+  test("a file emptied on open keeps its storage; one that outgrows it keeps its bytes", () => {
+    const store = stale(8);
+    const file = GrowingFile.within(store);
+    open(file).fd_write(bytes("12345678"));
+    assert.equal(file.data.buffer, store.buffer);
+    const again = open(file, defs.OFLAGS_TRUNC);
+    assert.equal(file.data.byteLength, 0);
+    again.fd_write(bytes("abc"));
+    assert.deepEqual([text(file.data), file.data.buffer], ["abc", store.buffer]);
+    again.fd_write(bytes("defghij"));
+    assert.equal(text(file.data), "abcdefghij");
+    assert.notEqual(file.data.buffer, store.buffer);
+  });
+
+  test("an appending open writes at the end", () => {
+    const file = GrowingFile.holding(bytes("1 "), "odd.dat", (length) => stale(Math.max(length, 16)));
+    open(file).fd_write(bytes("x"));
+    const appending = file.path_open(0, BigInt(defs.RIGHTS_FD_WRITE), defs.FDFLAGS_APPEND).fd_obj;
+    appending.fd_write(bytes("3 "));
+    assert.equal(text(file.data), "x 3 ");
+  });
+
+  test("files a program creates are written into the storage the run gives", () => {
+    const stores = [stale(32), stale(32)];
+    const directory = new Directory(new Map());
+    growNewFiles(directory, () => stores.shift());
+    const created = directory.create_entry_for_path("odd.dat", false).entry;
+    assert.ok(created instanceof GrowingFile);
+    open(created).fd_write(bytes("7 "));
+    assert.equal(text(directory.contents.get("odd.dat").data), "7 ");
+    assert.equal(stores.length, 1);
+  });
+});
