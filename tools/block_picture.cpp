@@ -58,19 +58,20 @@ constexpr std::string_view fence_close = "```";
 constexpr int label_width = 20;
 
 constexpr const char* usage =
-    "Usage: block_picture [--help | --check GUIDE | --update GUIDE]\n"
+    "Usage: block_picture [- | --help | --check GUIDE | --update GUIDE]\n"
     "Draws a block of 64 input bytes as oddeven_split's reader sees it: the masks\n"
     "of its kernel, one row of marks per mask under the bytes (byte 0, bit 0 of\n"
     "each mask, on the left), the numbers it finds, and what each file gets.\n"
     "\n"
-    "The bytes come from standard input, unless it is a terminal: the first 64 of\n"
-    "them (the picture says so when there are more). With fewer than 64 bytes the\n"
-    "picture says so, and draws them as the block path would see them followed by\n"
-    "zero bytes (the program itself reads such a short input with its general\n"
-    "path). With no bytes at all (a terminal, or empty input) it draws the reading\n"
-    "guide's block:\n"
+    "The bytes are the first 64 of standard input (the picture says so when it\n"
+    "holds more), which is read unless it is a terminal; with -, it is read\n"
+    "whatever it is. With fewer than 64 bytes the picture says so, and draws\n"
+    "them as the block path would see them followed by zero bytes (the program\n"
+    "itself reads so short an input with its general path). With no bytes at all\n"
+    "(a terminal, or empty input) it draws the reading guide's block.\n"
     "    block_picture                         the guide's block\n"
     "    head -c 64 input.txt | block_picture  the first block of input.txt\n"
+    "    block_picture -                       a block typed at the terminal, then Ctrl-D\n"
     "\n"
     "--check GUIDE   exits with 1 when GUIDE's copy of the guide's picture differs\n"
     "--update GUIDE  writes the guide's picture into GUIDE\n";
@@ -115,8 +116,8 @@ void print_row(std::ostream& out, std::string_view label, std::uint64_t mask, st
     for (std::size_t i = 0; i < width; ++i) {
         out << (((mask >> i) & 1U) != 0 ? 'x' : '.');
     }
-    out << "  0x" << std::right << std::hex << std::setfill('0') << std::setw(static_cast<int>((width + 3) / 4))
-        << mask << std::dec << std::setfill(' ') << '\n';
+    out << "  0x" << std::right << std::hex << std::setfill('0') << std::setw(static_cast<int>((width + 3) / 4)) << mask
+        << std::dec << std::setfill(' ') << '\n';
 }
 
 // The bytes that `kept` marks, in order, whitespace written as a space.
@@ -296,16 +297,18 @@ int fail(const std::string& message)
 }  // namespace
 
 // The bytes given on standard input, none when it is a terminal (nobody is
-// asked to type a block); false when it cannot be read.
-bool read_standard_input(std::string& given)
+// asked to type a block) unless `even_a_terminal`; false when it cannot be
+// read. (The page's standard input looks like a terminal to a program, so
+// the page says `-`.)
+bool read_standard_input(std::string& given, bool even_a_terminal)
 {
 #if defined(_WIN32)
-    if (_isatty(_fileno(stdin)) != 0) {
+    if (!even_a_terminal && _isatty(_fileno(stdin)) != 0) {
         return true;
     }
     _setmode(_fileno(stdin), _O_BINARY);
 #else
-    if (isatty(STDIN_FILENO) != 0) {
+    if (!even_a_terminal && isatty(STDIN_FILENO) != 0) {
         return true;
     }
 #endif
@@ -319,9 +322,9 @@ bool read_standard_input(std::string& given)
 
 int main(int argc, char** argv)
 {
-    if (argc == 1) {
+    if (argc == 1 || (argc == 2 && std::string_view(argv[1]) == "-")) {
         std::string given;
-        if (!read_standard_input(given)) {
+        if (!read_standard_input(given, argc == 2)) {
             return fail(std::string("standard input: ") + std::strerror(errno));
         }
         std::cout << picture(given.empty() ? guide_block : std::string_view(given));
@@ -333,7 +336,8 @@ int main(int argc, char** argv)
         return std::cout.flush() ? EXIT_SUCCESS : fail(std::string("write error: ") + std::strerror(errno));
     }
     if (argc != 3 || (command != "--check" && command != "--update")) {
-        std::cerr << tool_name << ": usage: " << tool_name << " [--help | --check GUIDE | --update GUIDE]" << std::endl;
+        std::cerr << tool_name << ": usage: " << tool_name << " [- | --help | --check GUIDE | --update GUIDE]"
+                  << std::endl;
         return 2;
     }
     const std::string drawn = picture(guide_block);

@@ -21,8 +21,8 @@ GUIDE = pathlib.Path(os.environ["GUIDE"])
 MARKER = "<!-- block_picture: the output of tools/block_picture.cpp, checked by a test -->"
 
 
-def draw(given):
-    run = subprocess.run([TOOL], input=given, capture_output=True, check=True)
+def draw(given, *args):
+    run = subprocess.run([TOOL, *args], input=given, capture_output=True, check=True)
     assert run.stderr == b"", run.stderr
     return run.stdout.decode("ascii")
 
@@ -71,6 +71,9 @@ class BlockPicture(unittest.TestCase):
         self.assertEqual(len(block_of(expected)), 64)
         self.assertEqual(draw(block_of(expected)), expected)
         self.assertEqual(draw(b""), expected, "empty input draws the guide's block")
+        # `-`, as the page runs it, reads standard input whatever it is.
+        self.assertEqual(draw(block_of(expected), "-"), expected)
+        self.assertEqual(draw(b"1 2 ", "-"), draw(b"1 2 "))
 
     def test_every_picture_in_the_guide_is_the_tools(self):
         pictures = pictures_in_guide()
