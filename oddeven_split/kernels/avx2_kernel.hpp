@@ -21,7 +21,6 @@
 #include <string_view>
 
 #include "block_masks.hpp"
-#include "lane_scans.hpp"
 #include "ssse3_kernel.hpp"
 #include "swar_kernel.hpp"
 
@@ -56,38 +55,14 @@ inline bool bit_moves_are_microcoded()
     return bit_moves_are_microcoded(std::string_view(vendor, sizeof vendor), (*signature_leaf)[0]);
 }
 
-// One AVX2 register's bytes, for lane_scans.hpp.
-struct Avx2Lanes {
-    using Vector = __m256i;
-    static constexpr std::size_t width = 32;
-
-    ODDEVEN_SPLIT_AVX2_CODE static Vector load(const char* p)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
-
-    ODDEVEN_SPLIT_AVX2_CODE static Vector equal(Vector v, char c) { return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)); }
-
-    // As Sse2Lanes::in_range.
-    ODDEVEN_SPLIT_AVX2_CODE static Vector in_range(Vector v, char low, int count)
-    {
-        const __m256i shifted = _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(-128 - low)));
-        return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
-    }
-
-    ODDEVEN_SPLIT_AVX2_CODE static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-
-    ODDEVEN_SPLIT_AVX2_CODE static Vector low_bits_up(Vector v) { return _mm256_slli_epi16(v, 7); }
-
-    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(Vector marks)
-    {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
-    }
-};
-
+// Its classify is the loop of lane_scans.hpp written out for 32-byte
+// registers: a function template compiled without AVX cannot take or return
+// them (Clang refuses the call, GCC warns that the ABI changes), and no
+// template parameter can give it the target attribute that would allow it.
 struct Avx2Kernel {
     static constexpr const char* name = "avx2";
     static constexpr bool compresses = true;
+    static constexpr std::size_t lanes = 32;
 
     static bool supported()
     {
@@ -101,7 +76,42 @@ struct Avx2Kernel {
     // the SSSE3 kernel is chosen there, though this one runs.
     static bool preferred() { return !bit_moves_are_microcoded(); }
 
-    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p) { return classify_by_lanes<Avx2Lanes>(p); }
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i load(const char* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes(char c) { return _mm256_set1_epi8(c); }
+
+    // As Sse2Lanes::in_range.
+    ODDEVEN_SPLIT_AVX2_CODE static __m256i bytes_in_range(__m256i v, char low, int count)
+    {
+        const __m256i shifted = _mm256_add_epi8(v, bytes(static_cast<char>(-128 - low)));
+        return _mm256_cmpgt_epi8(bytes(static_cast<char>(-128 + count)), shifted);
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t mask_of(__m256i marks)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(marks)));
+    }
+
+    ODDEVEN_SPLIT_AVX2_CODE static BlockMasks classify(const char* p)
+    {
+        BlockMasks masks;
+        for (std::size_t i = 0; i < block_size; i += lanes) {
+            const __m256i v = load(p + i);
+            const __m256i space =
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, bytes(' ')), bytes_in_range(v, '\t', '\r' - '\t' + 1));
+            const __m256i minus = _mm256_cmpeq_epi8(v, bytes('-'));
+            masks.space |= mask_of(space) << i;
+            masks.digit |= mask_of(bytes_in_range(v, '0', 10)) << i;
+            masks.sign |= mask_of(_mm256_or_si256(_mm256_cmpeq_epi8(v, bytes('+')), minus)) << i;
+            masks.minus |= mask_of(minus) << i;
+            masks.zero |= mask_of(_mm256_cmpeq_epi8(v, bytes('0'))) << i;
+            masks.low_bit |= mask_of(_mm256_slli_epi16(v, 7)) << i;  // each byte's lowest bit moved to its highest
+        }
+        return masks;
+    }
 
     ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t move_marks(std::uint64_t marks, std::uint64_t from, std::uint64_t to)
     {
@@ -117,9 +127,9 @@ struct Avx2Kernel {
     ODDEVEN_SPLIT_AVX2_CODE static std::uint64_t count_line_feeds(const char* from, const char* to)
     {
         std::uint64_t count = 0;
-        for (; to - from >= static_cast<std::ptrdiff_t>(Avx2Lanes::width); from += Avx2Lanes::width) {
-            count += static_cast<std::uint64_t>(
-                std::popcount(Avx2Lanes::mask_of(Avx2Lanes::equal(Avx2Lanes::load(from), '\n'))));
+        for (; to - from >= static_cast<std::ptrdiff_t>(lanes); from += lanes) {
+            count += static_cast<std::uint64_t>(std::popcount(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(from), bytes('\n'))))));
         }
         return count + SwarKernel::count_line_feeds(from, to);
     }

@@ -42,10 +42,11 @@ constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffles()
 
 inline constexpr std::array<std::array<std::uint64_t, 256>, 2> gathering_shuffle = gathering_shuffles();
 
-// Vectors pass between the Lanes functions here only inside the kernel's
-// own function, where these are always inlined: no call passes them with
-// the ABI of code compiled without the vector instructions, of which GCC
-// and Clang would warn.
+// On 32-bit x86, where the kernels' functions alone are compiled for SSE2,
+// GCC warns that a register of sixteen bytes passed to or from a function
+// compiled without it changes the ABI. Here they pass only between
+// functions that are always inlined into the kernel's own: no such call is
+// made.
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"

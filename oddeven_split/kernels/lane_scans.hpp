@@ -1,8 +1,9 @@
-// The scans of the kernels that hold a block in several vector registers
-// (Sse2Kernel, Avx2Kernel, Simd128Kernel), written once over a thin type for
-// the bytes of one register, as the fastest SIMD parsers write theirs: the
-// kernel gives the instructions (its Lanes), the loop over the block is
-// here. A Lanes type has
+// The scans of the kernels that hold a block in four registers of sixteen
+// bytes (Sse2Kernel, and through it Ssse3Kernel; Simd128Kernel), written
+// once over a thin type for the bytes of one register, as the fastest SIMD
+// parsers write theirs: the kernel gives the instructions (its Lanes), the
+// loop over the block is here. (Avx2Kernel writes the loop out for its
+// 32-byte registers: see there.) A Lanes type has
 //     using Vector = ...;                    // one register of `width` bytes
 //     static constexpr std::size_t width;
 //     static Vector load(const char* p);
@@ -28,10 +29,11 @@
 #include "instruction_sets.hpp"
 #include "swar_kernel.hpp"
 
-// Vectors pass between the Lanes functions here only inside the kernel's
-// own function, where these are always inlined: no call passes them with
-// the ABI of code compiled without the vector instructions, of which GCC
-// and Clang would warn.
+// On 32-bit x86, where the kernels' functions alone are compiled for SSE2,
+// GCC warns that a register of sixteen bytes passed to or from a function
+// compiled without it changes the ABI. Here they pass only between
+// functions that are always inlined into the kernel's own: no such call is
+// made.
 #if defined(__GNUC__) || defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
