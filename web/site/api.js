@@ -1,6 +1,7 @@
 // window.playground: what the page's own buttons do, for a test or a script.
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
+import { check } from "./check.js";
 import { build, originalSources } from "./compiler.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
@@ -65,6 +66,16 @@ export function createPlayground({ embedded }) {
         built[program] = { module, at: new Date(), files: sources };
       }
       return { ok: made.ok, diagnostics: made.diagnostics, ms: performance.now() - start };
+    },
+
+    // check(program, {seed}): runs this program's build (or, with none, the
+    // original) and the original on the same cases; resolves to the rows,
+    // {name, same, differences}, see check.js.
+    async check(program, { seed = 1 } = {}) {
+      await playground.ready;
+      known(program);
+      const runWith = (module) => (options) => run(module, program, { suspend, ...options });
+      return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]));
     },
 
     // reset(program): run() runs the original program again.

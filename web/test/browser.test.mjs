@@ -793,6 +793,55 @@ const CHECKS = {
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
   },
 
+  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "oddeven_split/main.cpp"), "utf8");
+    const swapped = main.replace('odd_name = "odd.dat"', 'odd_name = "even.dat"').replace('even_name = "even.dat"', 'even_name = "odd.dat"');
+    assert.notEqual(swapped, main);
+    const seen = await page.evaluate(async (text) => {
+      const unchanged = await window.playground.build("oddeven_split", {});
+      const start = performance.now();
+      const same = await window.playground.check("oddeven_split", { seed: 7 });
+      const checkMs = performance.now() - start;
+      const edited = await window.playground.build("oddeven_split", { files: { "oddeven_split/main.cpp": text } });
+      const rows = await window.playground.check("oddeven_split", { seed: 7 });
+      return { unchanged: unchanged.ok, same, checkMs, edited: edited.ok, ms: edited.ms, rows };
+    }, swapped);
+    figures["warm build of oddeven_split"] = `${(seen.ms / 1000).toFixed(1)} s`;
+    figures["check of oddeven_split"] = `${(seen.checkMs / 1000).toFixed(1)} s`;
+    assert.equal(seen.unchanged, true);
+    assert.equal(seen.edited, true);
+    assert.equal(seen.same.length, 14);
+    assert.deepEqual(seen.same.filter((row) => !row.same), []);
+    // Where neither file gets a number, swapping their names changes nothing.
+    const alike = ["a bad token first", "empty input", "no input.txt"];
+    const differing = seen.rows.filter((row) => !row.same).map((row) => row.name);
+    for (const name of seen.rows.map((row) => row.name).filter((name) => !name.startsWith("random"))) {
+      assert.equal(differing.includes(name), !alike.includes(name), name);
+    }
+    for (const row of seen.rows) {
+      assert.ok(Object.keys(row.differences).every((what) => what === "odd.dat" || what === "even.dat"), JSON.stringify(row));
+    }
+    const signs = seen.rows.find((row) => row.name === "signs");
+    assert.deepEqual(signs.differences["odd.dat"], { line: 1, original: "5 -3 7 ", build: "0 0 -8 " });
+
+    // The same table in the page, from its button, with the seed shown.
+    await page.click("#oddeven_split details.source summary");
+    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]"));
+    await page.evaluate(async () => {
+      document.querySelector("#oddeven_split .seed input").value = "7";
+    });
+    await page.click("#oddeven_split [data-action=check]");
+    const status = await waitFor(page, async () => {
+      const text = document.querySelector("#oddeven_split .check-status").textContent;
+      return /cases the same/.test(text) ? text : null;
+    });
+    assert.match(status, new RegExp(`^${14 - differing.length} of 14 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
+    assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length);
+    await page.evaluate(async () => window.playground.reset("oddeven_split"));
+  },
+
   async "oddeven_split: Look inside, and playground.picture, draw a block as the guide's pictures (tools/block_picture's) do"({ open }) {
     const page = await open();
     // The guide's pictures are the native tool's, checked by docs.block_picture.

@@ -92,6 +92,13 @@ class ProgramEditor {
     this.status.setAttribute("aria-live", "polite");
     this.list = element("ul", { className: "diagnostics" });
     this.list.setAttribute("aria-label", `Diagnostics of the last build of ${this.program}`);
+    this.checkButton = element("button", { type: "button", textContent: "Check against the original" });
+    this.checkButton.dataset.action = "check";
+    this.seed = element("input", { type: "number", min: 1, step: 1, value: 1 + Math.floor(Math.random() * 99999) });
+    const seedLabel = element("label", { className: "seed", hidden: this.program !== "oddeven_split" }, "Seed ", this.seed);
+    this.checkStatus = element("p", { className: "check-status", role: "status" });
+    this.checkStatus.setAttribute("aria-live", "polite");
+    this.table = element("div", { className: "check-table" });
     place.replaceChildren(
       this.tabs,
       this.editorPlace,
@@ -99,7 +106,11 @@ class ProgramEditor {
       this.progress,
       this.status,
       this.list,
+      element("div", { className: "controls" }, this.checkButton, seedLabel),
+      this.checkStatus,
+      this.table,
     );
+    this.checkButton.addEventListener("click", () => this.runCheck());
     for (const [path, original] of Object.entries(this.originals)) {
       this.states[path] = this.newState(path, stored(path) ?? original);
       const tab = element("button", { type: "button", role: "tab" }, element("code", { textContent: path }));
@@ -270,6 +281,42 @@ class ProgramEditor {
       this.stop.disabled = true;
       this.controller = null;
       this.showRuns();
+    }
+  }
+
+  async runCheck() {
+    const seed = Math.max(1, Math.floor(Number(this.seed.value) || 1));
+    this.seed.value = seed;
+    const at = this.playground.builtAt(this.program);
+    this.checkButton.disabled = true;
+    this.checkStatus.textContent = "Checking…";
+    this.table.replaceChildren();
+    const start = performance.now();
+    try {
+      const rows = await this.playground.check(this.program, { seed });
+      const same = rows.filter((row) => row.same).length;
+      const against = at === null ? "no build of yours yet: the original against itself" : `your build of ${clock(at)} against the original`;
+      this.checkStatus.textContent =
+        `${same} of ${rows.length} cases the same (${against}${this.program === "oddeven_split" ? `, seed ${seed}` : ""}; ` +
+        `${seconds(performance.now() - start)}).`;
+      const table = element("table");
+      table.append(element("caption", { textContent: `Check of ${this.program}` }));
+      table.append(element("tr", {}, ...["Case", "Same?", "First difference (original / your build)"].map((text) =>
+        element("th", { scope: "col", textContent: text }))));
+      for (const row of rows) {
+        const differences = Object.entries(row.differences).map(([what, { line, original, build }]) =>
+          element("div", {}, element("strong", { textContent: `${what}, line ${line}: ` }),
+            element("code", { textContent: JSON.stringify(original) }), " / ", element("code", { textContent: JSON.stringify(build) })));
+        table.append(element("tr", { className: row.same ? "same" : "different" },
+          element("td", { textContent: row.name }),
+          element("td", { textContent: row.same ? "same" : "different" }),
+          element("td", {}, ...differences)));
+      }
+      this.table.replaceChildren(table);
+    } catch (error) {
+      this.checkStatus.textContent = `The check could not run: ${error.message}`;
+    } finally {
+      this.checkButton.disabled = false;
     }
   }
 
