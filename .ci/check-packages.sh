@@ -9,7 +9,10 @@
 # three programs are PE32 console programs, its README.txt and LICENSE.txt
 # have CR LF line breaks, and array_demo.exe under wine writes the transcript
 # with CR LF line breaks. The .tar.gz and the .zip hold playground.html, the
-# web workflow's (which must have run first), at their top.
+# web workflow's (which must have run first), at their top. The web archive
+# (the site with the compiler, made from the web build): its README, licence
+# and notices, and the site unpacked, served and array_demo built in it in
+# Chromium (web/test/check-archive.mjs).
 #
 # Wine runs in the windows-x86 build's prefix, with whatever environment the
 # caller gives it (.ci/run passes QEMU_RESERVED_VA where wine runs under qemu).
@@ -142,3 +145,17 @@ status=0
 cmp -s "$scratch/out" "$scratch/array_demo.crlf" \
   || fail "zip: array_demo.exe's output under wine differs from the transcript with CR LF line breaks"
 echo "zip: three PE32 console programs, README.txt and LICENSE.txt with CR LF, playground.html; array_demo.exe writes the CR LF transcript under wine"
+
+# The web archive, from the web workflow's build.
+cmake --build --preset web --target web-archive > /dev/null
+web=$(one_package 'array_string_demos-*-web.tar.gz')
+mkdir "$scratch/web"
+tar -xzf "$web" -C "$scratch/web"
+top=$scratch/web/$(basename "$web" .tar.gz)
+for file in README.txt LICENSE.txt site/index.html site/NOTICES.txt site/source/programs.json site/vendor/clang/llvm.core.wasm; do
+  [ -f "$top/$file" ] || fail "web archive: no $file"
+done
+for package in @yowasp/clang @codemirror/view @xterm/xterm @bjorn3/browser_wasi_shim; do
+  grep -q "^== $package " "$top/site/NOTICES.txt" || fail "web archive: NOTICES.txt gives no licence for $package"
+done
+node web/test/check-archive.mjs "$top/site" tests/golden/array_demo.txt || fail "web archive: the served site did not build array_demo"

@@ -13,6 +13,13 @@ import { createStringDemoView } from "./views/string_demo.js";
 const playground = createPlayground({ embedded: window.playgroundEmbedded });
 window.playground = playground;
 
+// Served, the site keeps itself for the next visits with the network off
+// (service-worker.js). A browser that refuses (a private window, say) goes
+// on without it.
+if (window.playgroundEmbedded === undefined && location.protocol !== "file:" && "serviceWorker" in navigator) {
+  navigator.serviceWorker.register("service-worker.js").catch(() => {});
+}
+
 const editors = createEditorViews({ playground });
 const editsOf = (program) => editors.editsOf(program);
 const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>

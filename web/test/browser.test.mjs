@@ -659,6 +659,9 @@ const CHECKS = {
     await page.press("Enter");
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
+    // With an editor open, its file tabs and buttons.
+    await page.click("#oddeven_split details.source summary");
+    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
     await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
 
     await page.resize(375, 812);
@@ -840,6 +843,30 @@ const CHECKS = {
     assert.match(status, new RegExp(`^${14 - differing.length} of 14 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
     assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length);
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
+  },
+
+  async "offline: once visited and built, the served site opens and builds with the network off"({ browser, open }) {
+    if (browser.offline === undefined) return;
+    let page = await open();
+    const online = await page.evaluate(async () => {
+      const built = await window.playground.build("string_demo", {});
+      await navigator.serviceWorker.ready;
+      return built.ok && navigator.serviceWorker.controller !== null;
+    });
+    assert.equal(online, true);
+    await browser.offline(true);
+    try {
+      page = await open();
+      const seen = await page.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        const run = await window.playground.run("array_demo");
+        window.playground.reset("array_demo");
+        return { ok: built.ok, stdout: new TextDecoder().decode(run.stdout) };
+      });
+      assert.deepEqual(seen, { ok: true, stdout: TRANSCRIPT });
+    } finally {
+      await browser.offline(false);
+    }
   },
 
   async "oddeven_split: Look inside, and playground.picture, draw a block as the guide's pictures (tools/block_picture's) do"({ open }) {

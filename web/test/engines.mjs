@@ -17,6 +17,8 @@
 //   messages()         what the page has logged to its console, and its
 //                      uncaught errors
 //   close()
+// and, where the driver can (Chromium), offline(true or false) turns the
+// network off or on for all its pages.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
@@ -64,6 +66,8 @@ async function chromium(executable) {
         close: () => page.close(),
       };
     },
+    // The network off (true) or on again, for every page of the browser.
+    offline: (off) => context.setOffline(off),
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

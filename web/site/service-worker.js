@@ -1,0 +1,45 @@
+// The site's service worker: what makes the served site open, and build,
+// with the network off once it has been visited. Online, every request of
+// the site goes to the network as without it (so a new site is seen at
+// once), and a copy of the answer is kept; offline, the kept copy answers.
+// The site's files are kept when it installs (precache.json, written when
+// the site is built); the compiler's large files, fetched at the first
+// Build, are kept by the compiler's worker in a cache of their own
+// (compiler-worker.js).
+const SITE = "site-v1";
+// The compiler's large files (.wasm, .tar), kept by its worker.
+const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)$/;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(
+    (async () => {
+      const cache = await caches.open(SITE);
+      const files = await (await fetch("precache.json", { cache: "no-cache" })).json();
+      await cache.addAll(["./", ...files]);
+      await self.skipWaiting();
+    })(),
+  );
+});
+
+self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
+
+self.addEventListener("fetch", (event) => {
+  const { request } = event;
+  if (request.method !== "GET" || !request.url.startsWith(self.registration.scope)) return;
+  event.respondWith(
+    (async () => {
+      try {
+        const response = await fetch(request);
+        if (response.ok && !COMPILER.test(new URL(request.url).pathname)) {
+          const copy = response.clone();
+          event.waitUntil(caches.open(SITE).then((cache) => cache.put(request, copy)));
+        }
+        return response;
+      } catch (error) {
+        const kept = await caches.match(request, { ignoreSearch: true });
+        if (kept !== undefined) return kept;
+        throw error;
+      }
+    })(),
+  );
+});
