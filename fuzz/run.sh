@@ -38,4 +38,4 @@ if ! (cd "$scratch" && "$build/fuzz/oddeven_reader_fuzz" -max_total_time="$secon
   echo "fuzz/run.sh: the fuzzer found a failure; its log is above, the failing input is in $kept" >&2
   exit 1
 fi
-grep -E '^(Done |stat::)' "$scratch/fuzz.log"
+grep -E '^(Done |stat::|skipping kernel )' "$scratch/fuzz.log"
