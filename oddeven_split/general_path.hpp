@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "integer_text.hpp"
 #include "kernels/word_primitives.hpp"
@@ -79,11 +78,21 @@ inline const char* skip_digits(const char* p)
     }
 }
 
-// Where a run of the general path got to, and the rejected text it stopped
-// at, if it did: not_an_integer or out_of_range.
+// What a run of the general path stopped at: nothing (it went as far as it
+// was asked), or rejected text. Its own type rather than an optional
+// ReadEnd, which costs the read loop instructions at every block (see
+// docs/performance.md).
+enum class Rejection { none, not_an_integer, out_of_range };
+
+constexpr ReadEnd read_end_of(Rejection rejection)
+{
+    return rejection == Rejection::not_an_integer ? ReadEnd::not_an_integer : ReadEnd::out_of_range;
+}
+
+// Where a run of the general path got to, and the rejected text it stopped at.
 struct GeneralRun {
     const char* reached;
-    std::optional<ReadEnd> rejected = std::nullopt;
+    Rejection rejected = Rejection::none;
 };
 
 class GeneralPath {
@@ -115,7 +124,7 @@ public:
                     break;  // the digits may follow in the next chunk
                 }
                 if (!is_digit(*p)) {
-                    return {p, ReadEnd::not_an_integer};
+                    return {p, Rejection::not_an_integer};
                 }
                 phase_ = Phase::in_digits;
             }
@@ -130,7 +139,7 @@ public:
                 break;  // the number may go on in the next chunk
             }
             if (!finish_number(take)) {
-                return {p, ReadEnd::out_of_range};
+                return {p, Rejection::out_of_range};
             }
             phase_ = Phase::between_numbers;
         }

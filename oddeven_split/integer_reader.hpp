@@ -136,8 +136,8 @@ ReadStop read_integers(Source& source, std::span<char> buffer, Take& take)
                 }
             }
             const GeneralRun run = general.read(p, until, end, position, take);
-            if (run.rejected) {
-                return position.stop(*run.rejected, general.number_offset(), run.reached);
+            if (run.rejected != Rejection::none) {
+                return position.stop(read_end_of(run.rejected), general.number_offset(), run.reached);
             }
             p = run.reached;
         }

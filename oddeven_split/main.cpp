@@ -148,8 +148,8 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
 }
 
 // The index in kernel_table of the kernel that reads input.txt: the one
-// that ODDEVEN_SPLIT_KERNEL names, or the fastest that this processor runs
-// where it is unset or empty. A name that is unknown, or whose kernel this
+// that ODDEVEN_SPLIT_KERNEL names, or where it is unset or empty, the first
+// that this processor runs and prefers (fastest_kernel_index). A name that is unknown, or whose kernel this
 // processor cannot run, is said in one line with the kernels it can run;
 // then there is none.
 std::optional<std::size_t> chosen_kernel()
