@@ -3,7 +3,8 @@
 export { EditorState, Compartment, StateEffect, StateField } from "@codemirror/state";
 export { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection } from "@codemirror/view";
 export { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
-export { bracketMatching, indentOnInput, syntaxHighlighting, defaultHighlightStyle, foldGutter } from "@codemirror/language";
+export { bracketMatching, indentOnInput, syntaxHighlighting, HighlightStyle } from "@codemirror/language";
+export { tags } from "@lezer/highlight";
 export { cpp } from "@codemirror/lang-cpp";
 export { linter, lintGutter, setDiagnostics, forEachDiagnostic } from "@codemirror/lint";
 export { search, searchKeymap, highlightSelectionMatches, openSearchPanel } from "@codemirror/search";

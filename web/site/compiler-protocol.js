@@ -3,11 +3,14 @@
 // terminates the worker.
 //
 // Page to worker:
-//   BUILD {main, files, flags, link}  compile `main` (a path) of `files`
-//     ({path: text}, laid out from the root of the compiler's file system)
-//     with `flags`, and link it with `link`
+//   BUILD {main, files, flags, link, precompiled}  compile `main` (a path) of
+//     `files` ({path: text}, laid out from the root of the compiler's file
+//     system) with `flags`, and link it with `link`; `precompiled` is null or
+//     {header, pch}, the URLs of the standard headers' precompiled header
+//     (made with the same flags), included ahead of the sources
 // Worker to page:
-//   PROGRESS {done, total}  bytes of the compiler fetched so far (first build)
+//   PROGRESS {done, total}  bytes of the compiler, then of the precompiled
+//     header, fetched so far (first build)
 //   BUILT {wasm, stderr, ms}  the compiler ran: `wasm` the program's bytes,
 //     or null where it failed; `stderr` its diagnostics; `ms` its time
 //   BUILD_FAILED {message, stderr}  the compiler could not be run

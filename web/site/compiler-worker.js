@@ -22,7 +22,31 @@ async function keptFetch(input, init) {
 if (typeof caches !== "undefined") globalThis.fetch = keptFetch;
 
 let compiler = null;
+let pch = null; // {header, bytes} of the precompiled header, once fetched
 const decoder = new TextDecoder();
+
+// A file's bytes, with their arrival reported.
+async function fetchBytes(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+  const total = Number(response.headers.get("Content-Length")) || 0;
+  const parts = [];
+  let done = 0;
+  for (const reader = response.body.getReader(); ; ) {
+    const { value, done: ended } = await reader.read();
+    if (ended) break;
+    parts.push(value);
+    done += value.byteLength;
+    self.postMessage({ type: message.PROGRESS, done, total: Math.max(total, done) });
+  }
+  const bytes = new Uint8Array(done);
+  let at = 0;
+  for (const part of parts) {
+    bytes.set(part, at);
+    at += part.byteLength;
+  }
+  return bytes;
+}
 
 // {path: text} to the compiler's tree of folders.
 function tree(files) {
@@ -38,7 +62,7 @@ function tree(files) {
 
 self.onmessage = async ({ data }) => {
   if (data.type !== message.BUILD) return;
-  const { main, files, flags, link } = data;
+  const { main, files, flags, link, precompiled } = data;
   let stderr = "";
   const onError = (bytes) => {
     if (bytes !== null) stderr += decoder.decode(bytes, { stream: true });
@@ -55,10 +79,22 @@ self.onmessage = async ({ data }) => {
       });
       compiler = loaded;
     }
+    const sources = tree(files);
+    const using = [];
+    if (precompiled !== null) {
+      // The standard headers, precompiled when the site was built with these
+      // flags, included ahead of the sources.
+      pch ??= {
+        header: decoder.decode(await fetchBytes(precompiled.header)),
+        bytes: await fetchBytes(precompiled.pch),
+      };
+      sources[".pch"] = { "std.hpp": pch.header, "std.hpp.pch": pch.bytes };
+      using.push("-include", "/.pch/std.hpp");
+    }
     const options = { stdout: onError, stderr: onError };
     let output = null;
     try {
-      const out = await compiler.runClang(["clang++", ...flags, main, "-o", "program.wasm", ...link], tree(files), options);
+      const out = await compiler.runClang(["clang++", ...flags, ...using, main, "-o", "program.wasm", ...link], sources, options);
       output = out["program.wasm"];
     } catch (error) {
       if (!(error instanceof compiler.Exit)) throw error;

@@ -13,6 +13,20 @@ export async function programsManifest() {
   return manifest;
 }
 
+// The precompiled header of the standard headers, where the site has one:
+// {header, pch} as URLs, or null.
+let precompiled;
+async function precompiledHeader() {
+  precompiled ??= siteText("pch/std.json").then(
+    (text) => {
+      const { header, pch } = JSON.parse(text);
+      return { header: new URL(header, location.href).href, pch: new URL(pch, location.href).href };
+    },
+    () => null,
+  );
+  return precompiled;
+}
+
 // The original sources of `program`: {path: text}, in the manifest's order.
 export async function originalSources(program) {
   const { programs } = await programsManifest();
@@ -80,6 +94,7 @@ export async function build(program, files, { onProgress, signal } = {}) {
   const why = compilerUnavailable();
   if (why !== null) throw new Error(why);
   const { flags, link, programs } = await programsManifest();
+  const pch = await precompiledHeader();
   const [main] = programs[program];
   if (signal?.aborted) throw new DOMException("the build was stopped", "AbortError");
   worker ??= new Worker(new URL("./compiler-worker.js", import.meta.url), { type: "module" });
@@ -121,6 +136,7 @@ export async function build(program, files, { onProgress, signal } = {}) {
       files,
       flags: [...flags, "--target=wasm32-wasip1", "-iquote", "/"],
       link,
+      precompiled: pch,
     });
   });
 }

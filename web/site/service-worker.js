@@ -7,8 +7,9 @@
 // Build, are kept by the compiler's worker in a cache of their own
 // (compiler-worker.js).
 const SITE = "site-v1";
-// The compiler's large files (.wasm, .tar), kept by its worker.
-const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)$/;
+// The compiler's large files (.wasm, .tar, the precompiled header), kept by
+// its worker.
+const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)$|\.pch$/;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(

@@ -831,7 +831,7 @@ const CHECKS = {
 
     // The same table in the page, from its button, with the seed shown.
     await page.click("#oddeven_split details.source summary");
-    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]"));
+    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]") !== null);
     await page.evaluate(async () => {
       document.querySelector("#oddeven_split .seed input").value = "7";
     });
@@ -911,6 +911,9 @@ const CHECKS = {
     if (!ENGINES[engine].axe) return;
     const page = await open();
     await page.evaluate(async (source) => new Function(source)(), readFileSync(join(ROOT, "node_modules/axe-core/axe.min.js"), "utf8"));
+    // With an editor open too.
+    await page.click("#oddeven_split details.source summary");
+    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
     const violations = await page.evaluate(async () => {
       document.querySelector("#array_demo [data-action=run]").click();
       await new Promise((ran) => setTimeout(ran, 500));

@@ -5,9 +5,9 @@
 import {
   EditorState,
   EditorView,
+  HighlightStyle,
   bracketMatching,
   cpp,
-  defaultHighlightStyle,
   defaultKeymap,
   drawSelection,
   highlightActiveLine,
@@ -23,6 +23,7 @@ import {
   searchKeymap,
   setDiagnostics,
   syntaxHighlighting,
+  tags,
 } from "../vendor/codemirror/codemirror.js";
 import { compilerUnavailable } from "../compiler.js";
 import { control } from "./common.js";
@@ -53,6 +54,18 @@ const element = (tag, properties = {}, ...children) => {
   return made;
 };
 
+// Colours that keep the contrast WCAG AA asks of text (4.5:1) on white.
+const highlighting = HighlightStyle.define([
+  { tag: tags.comment, color: "#4f5b66", fontStyle: "italic" },
+  { tag: [tags.keyword, tags.controlKeyword, tags.operatorKeyword, tags.modifier], color: "#7b1fa2" },
+  { tag: [tags.string, tags.character, tags.special(tags.string)], color: "#1b6e20" },
+  { tag: [tags.number, tags.bool, tags.null], color: "#8a4500" },
+  { tag: [tags.typeName, tags.standard(tags.typeName)], color: "#005a9e" },
+  { tag: [tags.processingInstruction, tags.meta], color: "#7a4100" },
+  { tag: tags.definition(tags.variableName), color: "#0b4f8a" },
+  { tag: tags.invalid, color: "#b00020" },
+]);
+
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const clock = (date) => date.toTimeString().slice(0, 5);
 
@@ -75,7 +88,7 @@ class ProgramEditor {
   async open() {
     this.originals = await this.playground.sources(this.program);
     const place = this.details.querySelector(".workbench");
-    this.tabs = element("div", { className: "file-tabs", role: "tablist" });
+    this.tabs = element("div", { className: "file-tabs", role: "group" });
     this.tabs.setAttribute("aria-label", `Files of ${this.program}`);
     this.editorPlace = element("div", { className: "editor" });
     this.build = element("button", { type: "button", textContent: "Build" });
@@ -113,7 +126,7 @@ class ProgramEditor {
     this.checkButton.addEventListener("click", () => this.runCheck());
     for (const [path, original] of Object.entries(this.originals)) {
       this.states[path] = this.newState(path, stored(path) ?? original);
-      const tab = element("button", { type: "button", role: "tab" }, element("code", { textContent: path }));
+      const tab = element("button", { type: "button" }, element("code", { textContent: path }));
       tab.dataset.path = path;
       tab.addEventListener("click", () => this.show(path));
       this.tabs.append(tab);
@@ -143,7 +156,8 @@ class ProgramEditor {
         history(),
         drawSelection(),
         indentOnInput(),
-        syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+        syntaxHighlighting(highlighting),
+        EditorView.lineWrapping,
         bracketMatching(),
         highlightActiveLine(),
         highlightSelectionMatches(),
@@ -180,7 +194,10 @@ class ProgramEditor {
     this.current = path;
     this.view.setState(this.states[path]);
     this.applyDiagnostics(path);
-    for (const tab of this.tabs.children) tab.setAttribute("aria-selected", String(tab.dataset.path === path));
+    for (const tab of this.tabs.children) {
+      if (tab.dataset.path === path) tab.setAttribute("aria-current", "true");
+      else tab.removeAttribute("aria-current");
+    }
   }
 
   markChanged() {

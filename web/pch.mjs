@@ -1,0 +1,54 @@
+// Makes the precompiled header that the page's compiler uses: the standard
+// headers the programs include (every #include <name> without a dot in
+// their sources; one that cannot be compiled for WebAssembly, such as
+// <csignal>, is dropped), compiled once here, in Node, by the same compiler
+// (@yowasp/clang) with the same flags as the page's builds. Writes
+// SITE/pch/std.hpp, SITE/pch/std.hpp.pch and SITE/pch/std.json, which the
+// page reads to use them (compiler.js).
+//
+//   node web/pch.mjs ROOT SITE
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+const [root, site] = process.argv.slice(2);
+if (root === undefined || site === undefined) {
+  console.error("usage: node web/pch.mjs ROOT SITE");
+  process.exit(2);
+}
+const { runClang, Exit } = await import(join(root, "node_modules/@yowasp/clang/gen/bundle.js"));
+const { flags, programs } = JSON.parse(readFileSync(join(site, "source/programs.json"), "utf8"));
+const headers = new Set();
+for (const path of new Set(Object.values(programs).flat())) {
+  for (const [, name] of readFileSync(join(site, "source", path), "utf8").matchAll(/^\s*#\s*include\s*<([^>.]+)>/gm)) headers.add(name);
+}
+const kept = [...headers].sort();
+
+// As the page passes them (compiler.js), and no time stamps in the PCH: its
+// header's file in the page is made anew at each build.
+const args = [...flags, "--target=wasm32-wasip1", "-iquote", "/", "-Xclang", "-fno-pch-timestamp"];
+await runClang(null, {}, { fetchProgress: () => {} });
+for (;;) {
+  const text = kept.map((name) => `#include <${name}>`).join("\n") + "\n";
+  let stderr = "";
+  const onError = (bytes) => {
+    if (bytes !== null) stderr += new TextDecoder().decode(bytes);
+  };
+  try {
+    const out = await runClang(["clang++", ...args, "-x", "c++-header", ".pch/std.hpp", "-o", ".pch/std.hpp.pch"],
+      { ".pch": { "std.hpp": text } }, { stdout: onError, stderr: onError });
+    mkdirSync(join(site, "pch"), { recursive: true });
+    writeFileSync(join(site, "pch/std.hpp"), text);
+    writeFileSync(join(site, "pch/std.hpp.pch"), out[".pch"]["std.hpp.pch"]);
+    writeFileSync(join(site, "pch/std.json"), `${JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch", headers: kept })}\n`);
+    break;
+  } catch (error) {
+    if (!(error instanceof Exit)) throw error;
+    // The header whose inclusion failed goes; any other failure is the build's.
+    const line = /^In file included from \.pch\/std\.hpp:(\d+):/m.exec(stderr)?.[1];
+    if (line === undefined) {
+      console.error(`pch.mjs: the precompiled header failed: ${stderr.split("\n")[0]}`);
+      process.exit(1);
+    }
+    kept.splice(Number(line) - 1, 1);
+  }
+}
