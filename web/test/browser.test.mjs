@@ -748,15 +748,23 @@ const CHECKS = {
     assert.deepEqual(await page.evaluate(async () =>
       Array.from(document.querySelectorAll("#array_demo .file-tabs button"), (tab) => tab.getAttribute("aria-label"))),
     ["array_demo/main.cpp (changed)", "common/command_line.hpp"]);
-    await page.click("#array_demo [data-action=build]");
+    // From the keyboard: the editor settles its layout after a change, which
+    // may move a button under a pointer's click.
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
+    await page.press("Enter");
     const failed = await waitFor(page, async () => {
       const text = document.querySelector("#array_demo .build-status").textContent;
       return text.startsWith("The build failed") ? text : null;
+    }).catch(async (error) => {
+      error.message += `; the status says ${JSON.stringify(await page.evaluate(async () =>
+        document.querySelector("#array_demo .build-status").textContent))}`;
+      throw error;
     });
     assert.match(failed, /1 error/);
     const diagnostic = await page.evaluate(async () => document.querySelector("#array_demo .diagnostics button").textContent);
     assert.match(diagnostic, new RegExp(`^array_demo/main\\.cpp:${line}:18: error: expected expression`));
-    await page.click("#array_demo .diagnostics button");
+    await page.evaluate(async () => document.querySelector("#array_demo .diagnostics button").focus());
+    await page.press("Enter");
     // The editor draws the lines in view alone: the mark shows once there.
     assert.deepEqual(await page.evaluate(async () => [
       document.querySelectorAll("#array_demo .cm-lintRange-error").length,
