@@ -599,7 +599,7 @@ TEST(OddEvenKernels, WriteKept)
 
 #if ODDEVEN_SPLIT_AVX2
 // The processors whose pdep and pext are microcoded, which the AVX2 kernel
-// leaves to the SSE2 kernel, from cpuid's vendor and signature (family,
+// leaves to the SSSE3 kernel, from cpuid's vendor and signature (family,
 // extended family, model).
 TEST(OddEvenKernels, MicrocodedBitMoves)
 {

@@ -1,26 +1,24 @@
 // block_picture: draws one block of 64 input bytes as oddeven_split's reader
-// sees it, for the reading guide docs/oddeven_split.md. The masks come from
-// the scanning kernel that the program uses (the one that with_fastest_kernel
-// chooses), through the one call that classifies a block; the region, the
-// number starts and ends and the numbers come from the block path's own functions
-// (region_of, region_is_unusual, number_in_block, in_range), and the masks of
-// the compressing path, each step under the name that the code gives it,
-// from compressing_steps and text_of_region, with the word kernel's portable
-// move_marks. The picture is what the code computes, not a drawing.
+// sees it, for the reading guide docs/oddeven_split.md and the page's "Look
+// inside". The masks come from the scanning kernel that the program uses (the
+// one that with_fastest_kernel chooses), through the one call that classifies
+// a block; the region, the number starts and ends and the numbers come from
+// the block path's own functions (region_of, region_is_unusual,
+// number_in_block, in_range), and the masks of the compressing path, each
+// step under the name that the code gives it, from compressing_steps and
+// text_of_region, with the word kernel's portable move_marks. The picture is
+// what the code computes, not a drawing.
 //
-//     block_picture                  prints the picture
-//     block_picture --check GUIDE    exit 1 when GUIDE's copy of it differs
-//     block_picture --update GUIDE   writes the picture into GUIDE
-//
-// The guide holds the picture in the fenced block that follows the line
-// `marker` below. The picture is plain ASCII and the same on every target:
-// the masks say which bytes are whitespace, digits and so on, whichever
-// kernel computed them.
+// The guide holds the picture of its own block in the fenced block that
+// follows the line `marker` below. The picture is plain ASCII and the same on
+// every target, WebAssembly included: the masks say which bytes are
+// whitespace, digits and so on, whichever kernel computed them.
 
 #include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +27,13 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "../oddeven_split/integer_reader.hpp"
 #include "../oddeven_split/kernels/block_masks.hpp"
@@ -39,10 +44,11 @@ namespace {
 
 constexpr const char* tool_name = "block_picture";
 
-// The block: signs, leading zeros, two ten-digit numbers at the ends of the
-// range, line feeds, a blank line, and a number that the end of the block cuts off.
-constexpr std::string_view block = "12 -7 +006 0\n2147483647 -2147483648 41 9 8 +35\n\n-905 77 -00 2718";
-static_assert(block.size() == block_size, "the picture shows exactly one block");
+// The guide's block, drawn when no other is given: signs, leading zeros, two
+// ten-digit numbers at the ends of the range, line feeds, a blank line, and a
+// number that the end of the block cuts off.
+constexpr std::string_view guide_block = "12 -7 +006 0\n2147483647 -2147483648 41 9 8 +35\n\n-905 77 -00 2718";
+static_assert(guide_block.size() == block_size, "the picture shows exactly one block");
 
 // The line in the guide after which its copy of the picture stands, fenced.
 constexpr std::string_view marker = "<!-- block_picture: the output of tools/block_picture.cpp, checked by a test -->";
@@ -50,6 +56,25 @@ constexpr std::string_view fence_open = "```text";
 constexpr std::string_view fence_close = "```";
 
 constexpr int label_width = 20;
+
+constexpr const char* usage =
+    "Usage: block_picture [- | --help | --check GUIDE | --update GUIDE]\n"
+    "Draws a block of 64 input bytes as oddeven_split's reader sees it: the masks\n"
+    "of its kernel, one row of marks per mask under the bytes (byte 0, bit 0 of\n"
+    "each mask, on the left), the numbers it finds, and what each file gets.\n"
+    "\n"
+    "The bytes are the first 64 of standard input (the picture says so when it\n"
+    "holds more), which is read unless it is a terminal; with -, it is read\n"
+    "whatever it is. With fewer than 64 bytes the picture says so, and draws\n"
+    "them as the block path would see them followed by zero bytes (the program\n"
+    "itself reads so short an input with its general path). With no bytes at all\n"
+    "(a terminal, or empty input) it draws the reading guide's block.\n"
+    "    block_picture                         the guide's block\n"
+    "    head -c 64 input.txt | block_picture  the first block of input.txt\n"
+    "    block_picture -                       a block typed at the terminal, then Ctrl-D\n"
+    "\n"
+    "--check GUIDE   exits with 1 when GUIDE's copy of the guide's picture differs\n"
+    "--update GUIDE  writes the guide's picture into GUIDE\n";
 
 // A byte as one character of the text row: itself when it is printable, a
 // line feed as `$` (as `cat -A` shows it), anything else as `?`.
@@ -82,16 +107,17 @@ std::string c_string(std::string_view text)
     return quoted.str();
 }
 
-// One mask as a row of marks under the text, bit i under byte i, followed by
-// its value as a number (where bit 0 is the rightmost digit).
-void print_row(std::ostream& out, std::string_view label, std::uint64_t mask)
+// One mask as a row of marks under the first `width` bytes of the text, bit i
+// under byte i, followed by its value as a number (where bit 0 is the
+// rightmost digit), in as many hexadecimal digits as the row has bytes by four.
+void print_row(std::ostream& out, std::string_view label, std::uint64_t mask, std::size_t width)
 {
     out << std::left << std::setw(label_width) << label;
-    for (std::size_t i = 0; i < block_size; ++i) {
+    for (std::size_t i = 0; i < width; ++i) {
         out << (((mask >> i) & 1U) != 0 ? 'x' : '.');
     }
-    out << "  0x" << std::right << std::hex << std::setfill('0') << std::setw(16) << mask << std::dec
-        << std::setfill(' ') << '\n';
+    out << "  0x" << std::right << std::hex << std::setfill('0') << std::setw(static_cast<int>((width + 3) / 4)) << mask
+        << std::dec << std::setfill(' ') << '\n';
 }
 
 // The bytes that `kept` marks, in order, whitespace written as a space.
@@ -105,23 +131,37 @@ std::string kept_text(const char* bytes, std::uint64_t kept)
     return text;
 }
 
-std::string picture()
+// The picture of the first 64 of the `given` bytes (all of them when fewer),
+// `given` being what standard input held, or the guide's block.
+std::string picture(std::string_view given)
 {
+    const std::string_view block = given.substr(0, block_size);
+    const std::size_t width = block.size();
     // The block as the reader holds it: inside a chunk, with zero bytes after
     // it, so that the reader may look past its end as in the program.
     char bytes[block_size + chunk_padding] = {};
-    std::memcpy(bytes, block.data(), block_size);
+    std::memcpy(bytes, block.data(), width);
     const BlockMasks m = with_fastest_kernel([&](auto kernel) { return decltype(kernel)::classify(bytes); });
     const std::uint64_t token = m.digit | m.sign;
+    const auto print = [&](std::ostream& to, std::string_view label, std::uint64_t mask) {
+        print_row(to, label, mask, width);
+    };
 
     std::ostringstream out;
-    out << "block " << c_string(block) << "\n\n";
-    out << std::left << std::setw(label_width) << "byte";
-    for (std::size_t i = 0; i < block_size; i += 10) {
-        out << std::setw(i + 10 < block_size ? 10 : 0) << i / 10;
+    out << "block " << c_string(block) << '\n';
+    if (given.size() > block_size) {
+        out << "the first " << block_size << " of the " << given.size() << " bytes given\n";
+    } else if (width < block_size) {
+        out << width << " bytes, fewer than a block of " << block_size
+            << ": the program reads them with its general path;\n"
+               "drawn here as the block path would see them, followed by zero bytes\n";
+    }
+    out << '\n' << std::left << std::setw(label_width) << "byte";
+    for (std::size_t i = 0; i < width; i += 10) {
+        out << std::setw(i + 10 < width ? 10 : 0) << i / 10;
     }
     out << '\n' << std::setw(label_width) << "";
-    for (std::size_t i = 0; i < block_size; ++i) {
+    for (std::size_t i = 0; i < width; ++i) {
         out << i % 10;
     }
     out << '\n' << std::setw(label_width) << "text";
@@ -129,23 +169,23 @@ std::string picture()
         out << shown(c);
     }
     out << '\n';
-    print_row(out, "m.space", m.space);
-    print_row(out, "m.digit", m.digit);
-    print_row(out, "m.sign", m.sign);
-    print_row(out, "m.zero", m.zero);
-    print_row(out, "m.minus", m.minus);
-    print_row(out, "m.low_bit", m.low_bit);
+    print(out, "m.space", m.space);
+    print(out, "m.digit", m.digit);
+    print(out, "m.sign", m.sign);
+    print(out, "m.zero", m.zero);
+    print(out, "m.minus", m.minus);
+    print(out, "m.low_bit", m.low_bit);
     out << '\n';
-    print_row(out, "token", token);
-    print_row(out, "token << 1", token << 1);
+    print(out, "token", token);
+    print(out, "token << 1", token << 1);
     if (m.space == 0) {
         out << "\nno whitespace: the general path reads the whole block\n";
         return out.str();
     }
     const BlockRegion r = region_of(m);
-    print_row(out, "r.bytes", r.bytes);
-    print_row(out, "r.starts", r.starts);
-    print_row(out, "r.ends", r.ends);
+    print(out, "r.bytes", r.bytes);
+    print(out, "r.starts", r.starts);
+    print(out, "r.ends", r.ends);
     if (region_is_unusual(m, r)) {
         out << "\na stray byte or a sign out of place: the general path reads the region\n";
         return out.str();
@@ -173,25 +213,25 @@ std::string picture()
     // of their number.
     const CompressingSteps steps = compressing_steps<SwarKernel>(m, r);
     const BlockText text = text_of_region<SwarKernel>(m, r);
-    out << "\nall at once, as the AVX-512 and AVX2 kernels read the region:\n";
-    print_row(out, "token", steps.token);
-    print_row(out, "last_digits", steps.last_digits);
-    print_row(out, "nonzero", steps.nonzero);
-    print_row(out, "before_significant", steps.before_significant);
-    print_row(out, "leading", steps.leading);
-    print_row(out, "significant", steps.significant);
-    print_row(out, "firsts", steps.firsts);
-    print_row(out, "firsts & m.zero", steps.firsts & m.zero);
-    print_row(out, "zero_starts", steps.zero_starts);
-    print_row(out, "minus", steps.minus);
-    print_row(out, "odd_last_digits", steps.odd_last_digits);
-    print_row(out, "odd_starts", steps.odd_starts);
-    print_row(out, "odd_ends", steps.odd_ends);
-    print_row(out, "text.kept", text.kept);
-    print_row(out, "text.odd", text.odd);
-    print_row(out, "kept & odd", text.kept & text.odd);
-    print_row(out, "kept & ~odd", text.kept & ~text.odd);
-    print_row(out, "text.long_numbers", text.long_numbers);
+    out << "\nall at once, as every kernel but SSE2 reads the region:\n";
+    print(out, "token", steps.token);
+    print(out, "last_digits", steps.last_digits);
+    print(out, "nonzero", steps.nonzero);
+    print(out, "before_significant", steps.before_significant);
+    print(out, "leading", steps.leading);
+    print(out, "significant", steps.significant);
+    print(out, "firsts", steps.firsts);
+    print(out, "firsts & m.zero", steps.firsts & m.zero);
+    print(out, "zero_starts", steps.zero_starts);
+    print(out, "minus", steps.minus);
+    print(out, "odd_last_digits", steps.odd_last_digits);
+    print(out, "odd_starts", steps.odd_starts);
+    print(out, "odd_ends", steps.odd_ends);
+    print(out, "text.kept", text.kept);
+    print(out, "text.odd", text.odd);
+    print(out, "kept & odd", text.kept & text.odd);
+    print(out, "kept & ~odd", text.kept & ~text.odd);
+    print(out, "text.long_numbers", text.long_numbers);
     out << "odd.dat gets  \"" << kept_text(bytes, text.kept & text.odd) << "\"\n";
     out << "even.dat gets \"" << kept_text(bytes, text.kept & ~text.odd) << "\"\n";
     return out.str();
@@ -256,18 +296,51 @@ int fail(const std::string& message)
 
 }  // namespace
 
+// The bytes given on standard input, none when it is a terminal (nobody is
+// asked to type a block) unless `even_a_terminal`; false when it cannot be
+// read. (The page's standard input looks like a terminal to a program, so
+// the page says `-`.)
+bool read_standard_input(std::string& given, bool even_a_terminal)
+{
+#if defined(_WIN32)
+    if (!even_a_terminal && _isatty(_fileno(stdin)) != 0) {
+        return true;
+    }
+    _setmode(_fileno(stdin), _O_BINARY);
+#else
+    if (!even_a_terminal && isatty(STDIN_FILENO) != 0) {
+        return true;
+    }
+#endif
+    char part[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(part, 1, sizeof part, stdin)) != 0) {
+        given.append(part, got);
+    }
+    return std::ferror(stdin) == 0;
+}
+
 int main(int argc, char** argv)
 {
-    const std::string drawn = picture();
-    if (argc == 1) {
-        std::cout << drawn;
+    if (argc == 1 || (argc == 2 && std::string_view(argv[1]) == "-")) {
+        std::string given;
+        if (!read_standard_input(given, argc == 2)) {
+            return fail(std::string("standard input: ") + std::strerror(errno));
+        }
+        std::cout << picture(given.empty() ? guide_block : std::string_view(given));
         return std::cout.flush() ? EXIT_SUCCESS : fail(std::string("write error: ") + std::strerror(errno));
     }
     const std::string_view command = argv[1];
+    if (argc == 2 && command == "--help") {
+        std::cout << usage;
+        return std::cout.flush() ? EXIT_SUCCESS : fail(std::string("write error: ") + std::strerror(errno));
+    }
     if (argc != 3 || (command != "--check" && command != "--update")) {
-        std::cerr << tool_name << ": usage: " << tool_name << " [--check GUIDE | --update GUIDE]" << std::endl;
+        std::cerr << tool_name << ": usage: " << tool_name << " [- | --help | --check GUIDE | --update GUIDE]"
+                  << std::endl;
         return 2;
     }
+    const std::string drawn = picture(guide_block);
     const char* const path = argv[2];
     std::string guide;
     if (!read_file(path, guide)) {

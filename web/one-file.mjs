@@ -33,7 +33,8 @@ async function bundle(entry, format) {
 const scriptSafe = (text) => text.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
 const commentSafe = (text) => text.replace(/--/g, "- -");
 
-const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
+// block_picture draws "Look inside" (views/look_inside.js).
+const PROGRAMS = ["array_demo", "oddeven_split", "string_demo", "block_picture"];
 const embedded = {
   worker: await bundle("worker.js", "iife"),
   programs: Object.fromEntries(

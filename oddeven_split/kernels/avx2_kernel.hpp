@@ -30,9 +30,8 @@
 // 15h to 18h: Excavator, Zen, Zen+, Zen 2 and Hygon's Dhyana, a Zen. Each
 // then takes tens to hundreds of cycles, depending on the mask, where
 // Intel's processors since Haswell and AMD's since Zen 3 take three. The
-// compressing path makes four of them for each block: there it would lose
-// more than it gains over the SSE2 kernel's number-by-number path, which
-// makes none.
+// compressing path makes four of them for each block: there the SSSE3
+// kernel, which moves marks with shifts (mark_moves.hpp), is chosen instead.
 constexpr bool bit_moves_are_microcoded(std::string_view vendor, std::uint32_t signature)
 {
     const std::uint32_t base_family = (signature >> 8) & 0xF;

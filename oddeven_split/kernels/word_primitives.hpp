@@ -101,15 +101,4 @@ inline std::uint64_t digits_value(std::uint64_t digits, std::size_t count)
 
 constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// Bit i set for each byte i of a word whose high bit is set: the eight answers
-// of a test above as eight bits. Multiplying by this constant, the sum of
-// 2^(7j) for j from 0 to 7, moves the high bit of byte i (bit 8i + 7) to bit
-// 56 + i, and every other product to a bit of its own, so nothing carries.
-constexpr std::uint64_t gather_high_bits = 0x0002040810204081;
-
-constexpr std::uint64_t high_bits_to_mask(std::uint64_t marks)
-{
-    return ((marks & high_bits) * gather_high_bits) >> 56;
-}
-
 #endif

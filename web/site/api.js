@@ -5,6 +5,7 @@ import { check } from "./check.js";
 import { build, originalSources } from "./compiler.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
+import { picture } from "./views/look_inside.js";
 
 export const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
 
@@ -88,6 +89,13 @@ export function createPlayground({ embedded }) {
     builtAt(program) {
       known(program);
       return built[program]?.at ?? null;
+    },
+
+    // picture(bytes): resolves to the text that tools/block_picture prints
+    // for the first 64 of `bytes` (a string or a Uint8Array): oddeven_split's
+    // reader's view of that block (views/look_inside.js).
+    picture(bytes) {
+      return picture(bytes, embedded?.programs);
     },
 
     // release(...results): the caller gives back the files of results it no

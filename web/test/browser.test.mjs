@@ -877,6 +877,44 @@ const CHECKS = {
     }
   },
 
+  async "oddeven_split: Look inside, and playground.picture, draw a block as the guide's pictures (tools/block_picture's) do"({ open }) {
+    const page = await open();
+    // The guide's pictures are the native tool's, checked by docs.block_picture.
+    const pictures = readFileSync(join(ROOT, "docs/oddeven_split.md"), "utf8").split("```text\n").slice(1)
+      .map((part) => `${part.split("\n```\n")[0]}\n`).filter((text) => text.startsWith('block "'));
+    assert.equal(pictures.length, 2, "the guide's small example and its 64-byte block");
+    // Their first line is `block "..."`, the bytes as a C string: JSON's escapes, for these two.
+    const bytesOf = (text) => JSON.parse(text.slice("block ".length, text.indexOf("\n")));
+    for (const expected of pictures) {
+      assert.equal(await page.evaluate(async (bytes) => window.playground.picture(bytes), bytesOf(expected)), expected);
+    }
+    // In the section: input.txt typed, Look inside opened; block 2 of a longer input.
+    const shown = async (text, block) => {
+      await page.evaluate(async ({ text, block }) => {
+        const field = document.getElementById("input-text");
+        field.value = text;
+        field.dispatchEvent(new Event("input"));
+        const details = document.querySelector("#oddeven_split details.look-inside");
+        details.querySelector(".block-number").value = String(block);
+        details.querySelector(".block-number").dispatchEvent(new Event("input"));
+        details.open = true;
+      }, { text, block });
+      return waitFor(page, async (start) => {
+        const text = document.querySelector("#oddeven_split pre.picture").textContent;
+        return text.startsWith(start) ? text : null;
+      }, `block ${JSON.stringify(text.slice((block - 1) * 64, block * 64))}\n`);
+    };
+    const [small, large] = pictures.map(bytesOf);
+    assert.equal(await shown(large, 1), pictures[1]);
+    assert.equal(await shown(`${large}${small}`, 2), pictures[0]);
+    assert.match(pictures[0], /\n16 bytes, fewer than a block of 64/);
+    // A link to the guide, which the site holds.
+    const href = await page.evaluate(async () => document.querySelector("#oddeven_split details.look-inside a").href);
+    const response = await fetch(href);
+    assert.equal(response.status, 200);
+    assert.match(await response.text(), /^# Reading guide/);
+  },
+
   async "axe-core finds no WCAG 2 A or AA violation"({ open, engine }) {
     if (!ENGINES[engine].axe) return;
     const page = await open();

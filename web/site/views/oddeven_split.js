@@ -2,6 +2,7 @@
 // input.txt editable, and every file shown and downloadable.
 import { siteText } from "../site-files.js";
 import { control, runFromButton, section, showLink, showResult } from "./common.js";
+import { createLookInside } from "./look_inside.js";
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -180,6 +181,8 @@ export function createOddevenSplitView({ playground, editsOf }) {
       showInputText();
       showFiles();
     });
+
+  createLookInside({ inputOf: () => directory.get("input.txt"), embedded: window.playgroundEmbedded?.programs });
 
   return {
     program: "oddeven_split",

@@ -1,0 +1,117 @@
+// "Look inside" in oddeven_split's section: a block of 64 bytes of input.txt
+// as the program's reader sees it, its masks, numbers and files, drawn by
+// tools/block_picture built for WebAssembly (programs/block_picture.wasm):
+// the same code as the reading guide's pictures, not a copy in JavaScript.
+// window.playground.picture(bytes) gives the same text.
+import { toBytes } from "../bytes.js";
+import { load, run } from "../programs.js";
+import { section } from "./common.js";
+
+const BLOCK = 64;
+const decoder = new TextDecoder();
+// Where the site holds the reading guide (web/CMakeLists.txt copies it).
+const GUIDE = "guide/oddeven_split.txt";
+
+let tool = null;
+
+// picture(bytes): resolves to the picture of the first 64 of `bytes` (a
+// string or a Uint8Array), exactly what `block_picture` prints for them on
+// its standard input: the reading guide's block when there are none, and a
+// note when there are fewer than 64. `embedded`: the one-file page's
+// programs, or undefined to fetch the tool beside the others.
+export async function picture(bytes, embedded) {
+  tool ??= load(["block_picture"], new URL("../programs/", import.meta.url), embedded).catch((error) => {
+    tool = null;
+    throw error;
+  });
+  const { block_picture: module } = await tool;
+  // `-`: the page's standard input looks like a terminal to a program, and
+  // the tool reads a terminal only when asked.
+  const result = await run(module, "block_picture", { args: ["-"], stdin: toBytes(bytes ?? "") });
+  if (result.status !== 0) {
+    throw new Error(`block_picture: ${decoder.decode(result.stderr).trim() || `exit status ${result.status}`}`);
+  }
+  return decoder.decode(result.stdout);
+}
+
+// Adds "Look inside" to oddeven_split's section. `inputOf()` gives the bytes
+// of input.txt as they are now (undefined without one). The picture is
+// drawn again whenever it is open and the working directory or the chosen
+// block changes.
+export function createLookInside({ inputOf, embedded }) {
+  const place = section("oddeven_split");
+  const details = document.createElement("details");
+  details.className = "look-inside";
+  const summary = document.createElement("summary");
+  summary.textContent = "Look inside: a block of input.txt as the reader sees it";
+  const about = document.createElement("p");
+  about.append(
+    "The reader looks at 64 bytes at a time and turns them into bit masks, one row of marks under the bytes " +
+      "for each (byte 0, bit 0, on the left). The picture is drawn by the program's own code (tools/block_picture); ",
+  );
+  if (embedded === undefined) {
+    const link = document.createElement("a");
+    link.href = GUIDE;
+    link.textContent = "the reading guide";
+    about.append(link, " (docs/oddeven_split.md) explains every row, in its sections 4 and 5.");
+  } else {
+    about.append("the reading guide, docs/oddeven_split.md in the sources, explains every row, in its sections 4 and 5.");
+  }
+  const chooser = document.createElement("p");
+  const label = document.createElement("label");
+  label.append("Block ");
+  const number = document.createElement("input");
+  number.type = "number";
+  number.min = "1";
+  number.value = "1";
+  number.className = "block-number";
+  label.append(number);
+  const count = document.createElement("span");
+  count.className = "block-count";
+  chooser.append(label, count);
+  const drawn = document.createElement("pre");
+  drawn.className = "picture";
+  drawn.tabIndex = 0;
+  drawn.setAttribute("role", "region");
+  drawn.setAttribute("aria-label", "The picture of the block");
+  drawn.setAttribute("aria-live", "polite");
+  details.append(summary, about, chooser, drawn);
+  place.append(details);
+
+  let drawing = 0;
+  let pending;
+  // Typing redraws a moment after the last key, not on each.
+  const soon = () => {
+    clearTimeout(pending);
+    pending = setTimeout(draw, 150);
+  };
+  async function draw() {
+    if (!details.open) return;
+    const mine = ++drawing;
+    const input = inputOf() ?? new Uint8Array(0);
+    const blocks = Math.ceil(input.byteLength / BLOCK);
+    number.max = String(Math.max(blocks, 1));
+    const chosen = Math.min(Math.max(Number.parseInt(number.value, 10) || 1, 1), Math.max(blocks, 1));
+    const from = (chosen - 1) * BLOCK;
+    count.textContent =
+      blocks === 0
+        ? " (input.txt is empty or missing: below, the reading guide's own block)"
+        : ` of ${blocks}: bytes ${from} to ${Math.min(from + BLOCK, input.byteLength) - 1} of input.txt. ` +
+          "(The program's own blocks start where the region before ended, not every 64 bytes.)";
+    try {
+      const text = await picture(input.subarray(from, from + BLOCK), embedded);
+      if (mine === drawing) drawn.textContent = text;
+    } catch (error) {
+      if (mine !== drawing) return;
+      drawn.textContent = `The picture could not be drawn: ${error.message}`;
+      console.error(error);
+    }
+  }
+
+  details.addEventListener("toggle", draw);
+  number.addEventListener("input", soon);
+  // Every change of the working directory (a run, an upload, Example,
+  // Delete, typing) shows in its list of files.
+  new MutationObserver(soon).observe(place.querySelector(".files"), { childList: true, subtree: true, characterData: true });
+  return { draw };
+}
