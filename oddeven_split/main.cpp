@@ -62,6 +62,13 @@ constexpr auto usage = [] {
     return text;
 }();
 
+// Where the reader's chunks begin: on a page. The system copies a read into
+// a destination 8 or 16 bytes past a page, where malloc puts a block this
+// size, several times slower than into one at the page's start (or 32 or 64
+// bytes past it); a write does not care. The figures are in
+// docs/performance.md.
+constexpr std::size_t read_alignment = 4096;
+
 // The environment variable that names the kernel to read with, so that the
 // tests and the benchmark can meet every kernel through the real program.
 constexpr const char* kernel_variable = "ODDEVEN_SPLIT_KERNEL";
@@ -147,6 +154,33 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
         [&](int a, int b) { return files[a]->is_open() && files[b]->is_open() && same_file(ids[a], ids[b]); });
 }
 
+// `text` between single quotes, in one line that a terminal shows as it
+// stands: a byte outside printable ASCII is written as \n, \t, \r or \xHH,
+// and a backslash or a quote inside is escaped, so that a name given as
+// $'sse2\n' or holding a terminal's escape sequence is shown, not obeyed.
+void write_quoted(std::ostream& out, std::string_view text)
+{
+    constexpr char hex_digits[] = "0123456789abcdef";
+    out << '\'';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\'') {
+            out << '\\' << c;
+        } else if (c == '\n') {
+            out << "\\n";
+        } else if (c == '\t') {
+            out << "\\t";
+        } else if (c == '\r') {
+            out << "\\r";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            out << "\\x" << hex_digits[byte >> 4] << hex_digits[byte & 0xf];
+        } else {
+            out << c;
+        }
+    }
+    out << '\'';
+}
+
 // The index in kernel_table of the kernel that reads input.txt: the one
 // that ODDEVEN_SPLIT_KERNEL names, or where it is unset or empty, the first
 // that this processor runs and prefers (fastest_kernel_index). A name that is unknown, or whose kernel this
@@ -163,8 +197,9 @@ std::optional<std::size_t> chosen_kernel()
         return index;
     }
     std::cerr << program_name << ": " << kernel_variable << ": "
-              << (index < built_kernel_count ? "this processor cannot run kernel '" : "no kernel named '") << name
-              << "'; it runs";
+              << (index < built_kernel_count ? "this processor cannot run kernel " : "no kernel named ");
+    write_quoted(std::cerr, name);
+    std::cerr << "; it runs";
     const char* separator = " ";
     for (const KernelEntry& kernel : kernel_table) {
         if (kernel.supported()) {
@@ -194,9 +229,11 @@ int main(int argc, char** argv)
     // Everything the split needs, obtained before any file is created or
     // emptied. From malloc, which says no by returning null: where memory is
     // that short, even the nothrow form of new may find no room to throw the
-    // bad_alloc it catches, and ends the program.
+    // bad_alloc it catches, and ends the program. The split's memory starts
+    // on a page (read_alignment), with the room to move there.
     constexpr std::size_t memory_size = split_memory_size();
-    const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::malloc(memory_size)), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> memory(
+        static_cast<char*>(std::malloc(memory_size + read_alignment)), &std::free);
     if (!memory) {
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
         return EXIT_FAILURE;
@@ -217,7 +254,10 @@ int main(int argc, char** argv)
     oddfile.start_writing();
     evenfile.start_writing();
 
-    const SplitBuffers buffers = split_buffers(memory.get());
+    void* split_memory = memory.get();
+    std::size_t room = memory_size + read_alignment;
+    const SplitBuffers buffers =
+        split_buffers(static_cast<char*>(std::align(read_alignment, memory_size, split_memory, room)));
     const ReadStop stop =
         with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
 

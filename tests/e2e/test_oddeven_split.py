@@ -372,15 +372,23 @@ class OddEvenSplit(ProgramTest):
     # ODDEVEN_SPLIT_KERNEL names the kernel that reads; a name that the
     # build does not have is refused before any file is touched, with the
     # kernels that this processor runs (the words always among them, last),
-    # and status 2. Empty, it is as if unset: the fastest kernel reads.
+    # and status 2. The name is shown quoted in one line, every byte outside
+    # printable ASCII escaped, so that neither a line feed nor a terminal's
+    # escape sequence in it takes effect. Empty, it is as if unset: the
+    # fastest kernel reads.
     def test_kernel_by_name(self):
         self.write("input.txt", b"1 2 3")
-        for name in ("bogus", "SWAR", "swar ", "avx", "words"):
+        names = [("bogus", rb"'bogus'"), ("SWAR", rb"'SWAR'"), ("swar ", rb"'swar '"),
+                 ("avx", rb"'avx'"), ("words", rb"'words'"), ("sse2\n", rb"'sse2\n'"),
+                 ("\x1b[2J\x1b[31mred", rb"'\x1b[2J\x1b[31mred'"), ("x'y\\z\t", rb"'x\'y\\z\t'")]
+        if not ON_WINDOWS:  # where the environment is UTF-8 bytes, not the code page's
+            names.append(("\u00e9", rb"'\xc3\xa9'"))
+        for name, shown in names:
             with self.subTest(kernel=name):
                 done = run(cwd=self.workdir, env={"ODDEVEN_SPLIT_KERNEL": name})
                 self.assertEqual(done.status, 2)
-                self.assertRegex(done.stderr, rb"^oddeven_split: ODDEVEN_SPLIT_KERNEL: no kernel named '"
-                                 + re.escape(name.encode()) + rb"'; it runs ([a-z0-9]+, )*swar\r?\n$")
+                self.assertRegex(done.stderr, rb"^oddeven_split: ODDEVEN_SPLIT_KERNEL: no kernel named "
+                                 + re.escape(shown) + rb"; it runs ([a-z0-9]+, )*swar\r?\n$")
                 self.assertEqual(sorted(path.name for path in self.workdir.iterdir()), ["input.txt"])
         for name in ("swar", ""):
             with self.subTest(kernel=name):
