@@ -65,10 +65,8 @@ struct Avx2Kernel {
 
     static bool supported()
     {
-        __builtin_cpu_init();
-        return static_cast<bool>(__builtin_cpu_supports("avx2")) && static_cast<bool>(__builtin_cpu_supports("bmi")) &&
-               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
-               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt();
+        const X86Features& has = x86_features();
+        return has.avx2 && has.bmi1 && has.bmi2 && has.popcnt && has.lzcnt;
     }
 
     // Not where pdep and pext are microcoded (see bit_moves_are_microcoded):

@@ -24,11 +24,8 @@ struct Avx512Kernel {
 
     static bool supported()
     {
-        __builtin_cpu_init();
-        return static_cast<bool>(__builtin_cpu_supports("avx512bw")) &&
-               static_cast<bool>(__builtin_cpu_supports("avx512vbmi2")) &&
-               static_cast<bool>(__builtin_cpu_supports("bmi2")) &&
-               static_cast<bool>(__builtin_cpu_supports("popcnt")) && has_lzcnt();
+        const X86Features& has = x86_features();
+        return has.avx512f && has.avx512bw && has.avx512vbmi2 && has.bmi1 && has.bmi2 && has.popcnt && has.lzcnt;
     }
 
     ODDEVEN_SPLIT_AVX512_CODE static __m512i load(const char* p) { return _mm512_loadu_si512(p); }

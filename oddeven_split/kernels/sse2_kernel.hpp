@@ -66,8 +66,7 @@ struct Sse2Kernel {
     static bool supported()
     {
 #if ODDEVEN_SPLIT_SSE2 == 2
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse2") != 0;
+        return x86_features().sse2;
 #else
         return true;
 #endif

@@ -47,12 +47,7 @@ struct Ssse3Kernel {
     static constexpr bool compresses = true;
     static constexpr bool moves_marks_within_numbers = true;
 
-    static bool supported()
-    {
-        __builtin_cpu_init();
-        return static_cast<bool>(__builtin_cpu_supports("ssse3")) &&
-               static_cast<bool>(__builtin_cpu_supports("popcnt"));
-    }
+    static bool supported() { return x86_features().ssse3 && x86_features().popcnt; }
 
     ODDEVEN_SPLIT_SSSE3_CODE static BlockMasks classify(const char* p) { return Sse2Kernel::classify(p); }
 

@@ -1,6 +1,7 @@
 """End-to-end tests of oddeven_split: both files byte for byte, the exit status
 and the one line on stderr, each case in a fresh working directory."""
 
+import itertools
 import os
 import re
 import resource
@@ -14,7 +15,7 @@ import unittest
 from pathlib import Path
 
 from harness import (FAIL_READ_LIBRARY, ON_WINDOWS, PROGRAM, RUN_PREFIX, SANITIZED, SWAP_LINK_LIBRARY,
-                     TIMEOUT_SECONDS, ProgramTest, essential, needs, run)
+                     TIMEOUT_SECONDS, ProgramTest, Run, essential, needs, run)
 
 ERR = b"oddeven_split: "
 
@@ -52,6 +53,15 @@ CASES = [
 
 # The kernel that the whole module runs with, when the test runner names one.
 KERNEL = os.environ.get("ODDEVEN_SPLIT_KERNEL", "")
+
+
+# The input that the repository gives as an example.
+EXAMPLE_INPUT = Path(__file__).resolve().parents[2] / "oddeven_split" / "example" / "input.txt"
+
+# Whether the program is a 64-bit x86 ELF executable (e_machine 62, EM_X86_64).
+with open(PROGRAM, "rb") as program_file:
+    HEADER = program_file.read(20)
+NATIVE_X86_64 = HEADER[:5] == b"\x7fELF\x02" and int.from_bytes(HEADER[18:20], "little") == 62
 
 
 def setUpModule():
@@ -394,6 +404,52 @@ class OddEvenSplit(ProgramTest):
             with self.subTest(kernel=name):
                 self.assertRun(run(cwd=self.workdir, env={"ODDEVEN_SPLIT_KERNEL": name}), 0, stdout=b"")
                 self.assertOutputs(b"1 3 ", b"2 ")
+
+    # The kernels are decided from cpuid itself, on whichever vendor's
+    # processor: run under qemu's models of Hygon's Dhyana (a Zen server
+    # processor, vendor HygonGenuine, on which GCC 12's __builtin_cpu_supports
+    # reports nothing) and of AMD's EPYC (the same Zen features). qemu 7.2's
+    # TCG gives both models SSE2, SSSE3, POPCNT, LZCNT, AVX with OSXSAVE (XCR0
+    # is 7 in user mode: AVX saved, AVX-512 not), AVX2, BMI1 and BMI2, and no
+    # AVX-512: so avx2 runs (not preferred there, as pdep and pext are
+    # microcoded on families 17h and 18h: ssse3 reads by default). Without
+    # xsave, cpuid still says AVX and AVX2 but not OSXSAVE, as under a system
+    # that does not save the AVX registers: avx2 must not run. Each kernel
+    # that a model runs, and the one chosen by default, splits the example
+    # input and a longer one (numbers long and short across blocks) rightly.
+    @unittest.skipIf(KERNEL, "names its kernels itself")
+    @unittest.skipIf(RUN_PREFIX or SANITIZED or not NATIVE_X86_64, "for a native x86-64 build")
+    @unittest.skipIf(shutil.which("qemu-x86_64") is None, "needs qemu-x86_64 (qemu-user) on PATH")
+    def test_kernels_from_cpuid_under_emulated_processors(self):
+        example = EXAMPLE_INPUT.read_bytes()
+        numbers = [(-1) ** i * (i * 7919 ** (i % 4) % 2147483648) for i in range(700)] + [2147483647, -2147483648]
+        inputs = [example, " \n\t".join(str(n) for n in numbers).encode()]
+        models = [("Dhyana", "avx2, ssse3, sse2, swar"), ("EPYC", "avx2, ssse3, sse2, swar"),
+                  ("EPYC,-xsave", "ssse3, sse2, swar")]
+        for model, kernels in models:
+            with self.subTest(model=model):
+                done = self.run_emulated(model, "unknown")
+                self.assertEqual(done.status, 2)
+                self.assertRegex(done.stderr, rb"^oddeven_split: ODDEVEN_SPLIT_KERNEL: no kernel named "
+                                 rb".*unknown.*; it runs " + kernels.encode() + rb"\n$")
+                for kernel, text in itertools.product(kernels.split(", ") + [""], inputs):
+                    with self.subTest(kernel=kernel, input=text[:20]):
+                        self.write("input.txt", text)
+                        self.assertRun(self.run_emulated(model, kernel), 0, stdout=b"")
+                        values = [int(word) for word in text.split()]
+                        self.assertOutputs("".join(f"{n} " for n in values if n % 2).encode(),
+                                           "".join(f"{n} " for n in values if n % 2 == 0).encode())
+
+    def run_emulated(self, model, kernel):
+        """Runs the program under qemu-x86_64's processor `model`, reading
+        with the kernel named `kernel`; its stderr without qemu's warnings
+        about features that it does not emulate."""
+        done = subprocess.run(["qemu-x86_64", "-cpu", model, "-E", f"ODDEVEN_SPLIT_KERNEL={kernel}", PROGRAM],
+                              cwd=self.workdir, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=TIMEOUT_SECONDS, check=False)
+        stderr = b"".join(line for line in done.stderr.splitlines(keepends=True)
+                          if not line.startswith(b"qemu-x86_64: warning: "))
+        return Run(done.returncode, done.stdout, stderr)
 
     # Both outputs thrown away on /dev/null is no conflict: a device that
     # any number of writers share loses nothing of a file.
