@@ -643,7 +643,12 @@ const CHECKS = {
       changed: Array.from(document.querySelectorAll("#array_demo .file-tabs .changed"), (tab) => tab.dataset.path),
       runs: document.querySelector("#array_demo .runs").textContent,
     })), { open: true, text: edited, changed: ["array_demo/main.cpp"], runs: "Run runs the original program." });
-    await page.click("#array_demo [data-action=reset-all]");
+    // The edits would outlive this page in the browser's storage: from the
+    // keyboard, as in the build's check, so that the opening editor's
+    // layout cannot move the button from under a click.
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").focus());
+    await page.press("Enter");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
   },
 
   async "screenshots, wide and at a phone's width, with nothing wider than the screen"({ open, engine }) {
@@ -784,7 +789,10 @@ const CHECKS = {
     await waitFor(again, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
     assert.ok(await again.evaluate(async () =>
       document.querySelector("#array_demo .editor").editorView.state.doc.toString().includes("int broken = ;")));
-    await again.click("#array_demo [data-action=reset-all]");
+    // From the keyboard, as Build above: a pointer's click may land while
+    // the opened editor still settles its layout.
+    await again.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").focus());
+    await again.press("Enter");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()), main);
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
 
