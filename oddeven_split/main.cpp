@@ -62,13 +62,6 @@ constexpr auto usage = [] {
     return text;
 }();
 
-// Where the reader's chunks begin: on a page. The system copies a read into
-// a destination 8 or 16 bytes past a page, where malloc puts a block this
-// size, several times slower than into one at the page's start (or 32 or 64
-// bytes past it); a write does not care. The figures are in
-// docs/performance.md.
-constexpr std::size_t read_alignment = 4096;
-
 // The environment variable that names the kernel to read with, so that the
 // tests and the benchmark can meet every kernel through the real program.
 constexpr const char* kernel_variable = "ODDEVEN_SPLIT_KERNEL";
@@ -229,11 +222,9 @@ int main(int argc, char** argv)
     // Everything the split needs, obtained before any file is created or
     // emptied. From malloc, which says no by returning null: where memory is
     // that short, even the nothrow form of new may find no room to throw the
-    // bad_alloc it catches, and ends the program. The split's memory starts
-    // on a page (read_alignment), with the room to move there.
+    // bad_alloc it catches, and ends the program.
     constexpr std::size_t memory_size = split_memory_size();
-    const std::unique_ptr<char, decltype(&std::free)> memory(
-        static_cast<char*>(std::malloc(memory_size + read_alignment)), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::malloc(memory_size)), &std::free);
     if (!memory) {
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
         return EXIT_FAILURE;
@@ -254,10 +245,7 @@ int main(int argc, char** argv)
     oddfile.start_writing();
     evenfile.start_writing();
 
-    void* split_memory = memory.get();
-    std::size_t room = memory_size + read_alignment;
-    const SplitBuffers buffers =
-        split_buffers(static_cast<char*>(std::align(read_alignment, memory_size, split_memory, room)));
+    const SplitBuffers buffers = split_buffers(memory.get());
     const ReadStop stop =
         with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
 

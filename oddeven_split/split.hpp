@@ -6,6 +6,7 @@
 #define ODDEVEN_SPLIT_SPLIT_HPP
 
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <span>
 
@@ -19,17 +20,30 @@ struct SplitBuffers {
     std::size_t full_at = write_block_size;  // at most write_block_size; less in the tests, to fill many blocks
 };
 
-// The bytes of memory that a split reading `chunk_size` bytes at a time needs.
+// Where the reader's chunks begin: on a page. The system copies a read into
+// a destination 8 or 16 bytes past a page, where malloc puts a block this
+// size, several times slower than into one at the page's start (or 32 or 64
+// bytes past it) on some processors; a write does not care. The figures are
+// in docs/performance.md.
+constexpr std::size_t read_alignment = 4096;
+
+// The bytes of memory that a split reading `chunk_size` bytes at a time
+// needs, wherever that memory starts: with the room to move to a page.
 constexpr std::size_t split_memory_size(std::size_t chunk_size = read_chunk_size)
 {
-    return reader_buffer_size(chunk_size) + writer_buffer_size;
+    return read_alignment + reader_buffer_size(chunk_size) + writer_buffer_size;
 }
 
-// The buffers of a split in `memory`, which holds split_memory_size(chunk_size) bytes.
+// The buffers of a split in `memory`, which holds split_memory_size(chunk_size)
+// bytes: the reader's from the first page boundary in it, the writer's after.
 inline SplitBuffers split_buffers(char* memory, std::size_t chunk_size = read_chunk_size)
 {
-    return SplitBuffers{std::span<char>(memory, reader_buffer_size(chunk_size)),
-        std::span<char>(memory + reader_buffer_size(chunk_size), writer_buffer_size)};
+    const std::size_t used = reader_buffer_size(chunk_size) + writer_buffer_size;
+    void* start = memory;
+    std::size_t room = split_memory_size(chunk_size);
+    char* const reader = static_cast<char*>(std::align(read_alignment, used, start, room));
+    return SplitBuffers{std::span<char>(reader, reader_buffer_size(chunk_size)),
+        std::span<char>(reader + reader_buffer_size(chunk_size), writer_buffer_size)};
 }
 
 // Reads every Integer of `source` with `Kernel` and writes each, followed by
