@@ -319,8 +319,9 @@ private:
 
 // An output file, created when it is opened but changed only once it is
 // emptied (empty()): until the program knows that it is no other file it has
-// open, it changes nothing in it. The first failure is logged as it
-// happens; after it everything written is dropped.
+// open, it changes nothing in it. A failed write is logged as it happens,
+// a failed emptying or close by the caller (note_failure); after the first
+// failure everything written is dropped.
 //
 // A regular file is emptied before it is written, as the shell's `>` and a
 // file stream do. Written over in place instead, a run killed part-way
