@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,13 @@
 #include <vector>
 
 #include "../oddeven_split/kernels/mark_moves.hpp"
+#include "../oddeven_split/side_by_side.hpp"
 #include "oddeven_reading.hpp"
+
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+#include <chrono>
+#include <thread>
+#endif
 
 namespace {
 
@@ -430,6 +437,44 @@ TEST(OddEvenWriter, LowestBitOfTheText)
         char text[2 * text_window] = {};
         EXPECT_EQ(lowest_bit(format_integer(text, n)), static_cast<std::uint32_t>(n) & 1U);
     }
+}
+
+// The two pieces of work that the program hands to run_side_by_side (the
+// emptying, then the closing, of its two outputs) run at the same time: each
+// waits, at most ten seconds, for a sign that the other has begun, which one
+// after the other it would never see. Where a thread is not worth it, they
+// run one after the other, the thread's piece first.
+TEST(OddEvenFiles, SideBySideRunsTheTwoTogether)
+{
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+    std::atomic<bool> beside_began{false};
+    std::atomic<bool> here_began{false};
+    const auto other_began = [](const std::atomic<bool>& began) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!began.load() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+        }
+        return began.load();
+    };
+    bool beside_saw_here = false;
+    bool here_saw_beside = false;
+    run_side_by_side(
+        true,
+        [&] {
+            beside_began = true;
+            beside_saw_here = other_began(here_began);
+        },
+        [&] {
+            here_began = true;
+            here_saw_beside = other_began(beside_began);
+        });
+    EXPECT_TRUE(beside_saw_here);
+    EXPECT_TRUE(here_saw_beside);
+#endif
+    std::string order;
+    run_side_by_side(
+        false, [&] { order += "beside, "; }, [&] { order += "here"; });
+    EXPECT_EQ(order, "beside, here");
 }
 
 // Masks as a block's numbers make them, for move_marks_within_numbers:
