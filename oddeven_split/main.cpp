@@ -147,33 +147,6 @@ bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile
         [&](int a, int b) { return files[a]->is_open() && files[b]->is_open() && same_file(ids[a], ids[b]); });
 }
 
-// `text` between single quotes, in one line that a terminal shows as it
-// stands: a byte outside printable ASCII is written as \n, \t, \r or \xHH,
-// and a backslash or a quote inside is escaped, so that a name given as
-// $'sse2\n' or holding a terminal's escape sequence is shown, not obeyed.
-void write_quoted(std::ostream& out, std::string_view text)
-{
-    constexpr char hex_digits[] = "0123456789abcdef";
-    out << '\'';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '\'') {
-            out << '\\' << c;
-        } else if (c == '\n') {
-            out << "\\n";
-        } else if (c == '\t') {
-            out << "\\t";
-        } else if (c == '\r') {
-            out << "\\r";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            out << "\\x" << hex_digits[byte >> 4] << hex_digits[byte & 0xf];
-        } else {
-            out << c;
-        }
-    }
-    out << '\'';
-}
-
 // The index in kernel_table of the kernel that reads input.txt: the one
 // that ODDEVEN_SPLIT_KERNEL names, or where it is unset or empty, the first
 // that this processor runs and prefers (fastest_kernel_index). A name that is unknown, or whose kernel this
