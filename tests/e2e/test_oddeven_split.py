@@ -306,6 +306,35 @@ class OddEvenSplit(SplitTest):
                 self.assertEqual(done.status, 1)
                 self.assertOutputs(b"3 ", b"")
 
+    # Standard error sent into an output (`2> odd.dat`, `2>> even.dat`,
+    # `> odd.dat 2>&1`) is refused before either output is emptied or
+    # written, status 1: the one line that says so lands in that file, after
+    # whatever the shell left there (nothing after `>`, the old bytes after
+    # `>>`), and the other files keep theirs.
+    @needs("closed descriptors")
+    @unittest.skipIf(ON_WINDOWS, "the descriptors are arranged before the start through POSIX calls")
+    def test_standard_error_that_is_an_output(self):
+        old = {"input.txt": b"1 2 3 x", "odd.dat": b"old odd ", "even.dat": b"old even "}
+        cases = [("odd.dat", os.O_TRUNC, False), ("even.dat", os.O_APPEND, False), ("odd.dat", os.O_TRUNC, True)]
+        for name, mode, also_stdout in cases:
+            with self.subTest(stderr=name, append=mode == os.O_APPEND, also_stdout=also_stdout):
+                for each, data in old.items():
+                    self.write(each, data)
+
+                def redirect(path=self.workdir / name, mode=mode, also_stdout=also_stdout):
+                    fd = os.open(path, os.O_WRONLY | mode)
+                    os.dup2(fd, 2)
+                    if also_stdout:
+                        os.dup2(fd, 1)
+                    os.close(fd)
+
+                self.assertRun(run(cwd=self.workdir, before_start=redirect), 1, stdout=b"", stderr=b"")
+                expected = dict(old)
+                expected[name] = ((old[name] if mode == os.O_APPEND else b"")
+                                  + ERR + name.encode() + b": is the same file as standard error\n")
+                for each, data in expected.items():
+                    self.assertEqual(self.read(each), data, each)
+
     # An output that is the input, or the other output, under another name:
     # said in one line, and no file is emptied or changed (an empty file that
     # the run had to create, where two links lead to one that did not exist,
