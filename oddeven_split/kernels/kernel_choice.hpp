@@ -60,9 +60,9 @@ bool kernel_preferred()
     }
 }
 
-// A row of the table of kernels: its name ("avx512", "avx2", "ssse3",
-// "sse2", "simd128", "swar"), whether this processor can run it, and
-// whether, if so, it is the one to choose over the kernels after it.
+// A row of the table of kernels: its name (the kernel's `name`, which --help
+// lists), whether this processor can run it, and whether, if so, it is the
+// one to choose over the kernels after it.
 struct KernelEntry {
     std::string_view name;
     bool (*supported)();
@@ -127,7 +127,7 @@ auto with_fastest_kernel(F f)
 }
 
 // The length of the names of the build's kernels in the order of the
-// table, `separator` between two: "avx512, avx2, ssse3, sse2, swar".
+// table, `separator` between two (", " for --help).
 constexpr std::size_t kernel_names_size(std::string_view separator)
 {
     std::size_t size = 0;
