@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -26,6 +27,7 @@
 #include "../common/command_line.hpp"
 #include "files.hpp"
 #include "kernels/kernel_choice.hpp"
+#include "side_by_side.hpp"
 #include "split.hpp"
 
 constexpr const char* program_name = "oddeven_split";
@@ -133,6 +135,46 @@ bool names_are_distinct_files(FileErrors& file_errors)
     return true;
 }
 
+// An earlier run's output this large takes a millisecond or more to empty
+// on ext4, and its close as much again; below it, less than a thread costs
+// to start.
+constexpr std::uint64_t large_output_size = 4 * 1024 * 1024;
+
+// Empties both outputs, before either is written. Where both hold a large
+// earlier run, at once, odd.dat on a thread of its own: a run stopped
+// between the two emptyings would leave one output empty and the other
+// with the whole of its old contents, so the two begin together, and
+// neither waits for the other's pages to be given back. A failure is logged
+// after both, odd.dat's first, as if one after the other. Returns whether
+// both were emptied of a large earlier run.
+bool empty_both(OutputFile& oddfile, OutputFile& evenfile)
+{
+    const bool both_large = oddfile.bytes_held() >= large_output_size && evenfile.bytes_held() >= large_output_size;
+    int odd_failure = 0;
+    int even_failure = 0;
+    run_side_by_side(
+        both_large, [&] { odd_failure = oddfile.empty(); }, [&] { even_failure = evenfile.empty(); });
+    oddfile.note_failure(odd_failure);
+    evenfile.note_failure(even_failure);
+    return both_large;
+}
+
+// Closes both outputs, each checked: a file system may report a failed
+// write only at the close. Where both were emptied of a large earlier run,
+// at once, as ext4 then starts writing each out at its close. Failures are
+// logged even.dat's first, the reverse order of opening. Returns whether
+// both hold everything they were given.
+bool close_both(OutputFile& oddfile, OutputFile& evenfile, bool both_were_large)
+{
+    int odd_failure = 0;
+    int even_failure = 0;
+    run_side_by_side(
+        both_were_large, [&] { even_failure = evenfile.release(); }, [&] { odd_failure = oddfile.release(); });
+    evenfile.note_failure(even_failure);
+    oddfile.note_failure(odd_failure);
+    return evenfile.state().error == 0 && oddfile.state().error == 0;
+}
+
 // Whether the files as opened, and standard error, are four files, said
 // when they are not, or when that cannot be told. This decides, before any
 // output is emptied: a name may have come to mean another file since it
@@ -236,18 +278,14 @@ int main(int argc, char** argv)
         report_file_errors(file_errors);
         return EXIT_FAILURE;
     }
-    oddfile.start_writing();
-    evenfile.start_writing();
+    const bool both_were_large = empty_both(oddfile, evenfile);
 
     const SplitBuffers buffers = split_buffers(memory.get());
     const ReadStop stop =
         with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
 
-    bool complete = report_read_stop(stop, file_errors);
-    // Closed in the reverse order of opening, each checked: a file system may
-    // report a failed write only at the close.
-    complete = evenfile.close() && complete;
-    complete = oddfile.close() && complete;
+    const bool complete = report_read_stop(stop, file_errors);
+    const bool closed = close_both(oddfile, evenfile, both_were_large);
     report_file_errors(file_errors);
-    return complete ? EXIT_SUCCESS : EXIT_FAILURE;
+    return complete && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }

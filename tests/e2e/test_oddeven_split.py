@@ -194,11 +194,12 @@ class OddEvenSplit(SplitTest):
         self.assertEqual(self.read("even.dat"), b"2 ")
 
     # A run stopped part-way over old outputs twice as long as the new ones,
-    # by a signal it cannot catch (SIGKILL: the OOM killer, `timeout -k`) or
-    # by one that ends it by default (SIGTERM, SIGINT): it ends as the signal
-    # says, and each output holds the start of what the run would have
-    # written and not one byte of its old contents, since the outputs are
-    # emptied before they are written.
+    # or large enough (5 MiB each) to be emptied at once on two threads, by a
+    # signal it cannot catch (SIGKILL: the OOM killer, `timeout -k`) or by one
+    # that ends it by default (SIGTERM, SIGINT): it ends as the signal says,
+    # and each output holds the start of what the run would have written and
+    # not one byte of its old contents, since both outputs are emptied before
+    # either is written.
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or PROGRAM.endswith(".wasm"),
                      "the signals are POSIX ones, sent to the program itself, not to an emulator")
     def test_stopped_part_way_over_old_outputs(self):
@@ -206,12 +207,14 @@ class OddEvenSplit(SplitTest):
         text = b" ".join(b"%d" % n for n in numbers) + b" "
         odd = b"".join(b"%d " % n for n in numbers if n % 2)
         even = b"".join(b"%d " % n for n in numbers if n % 2 == 0)
-        for signal_number in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT):
-            with self.subTest(signal=signal_number.name):
+        cases = [(signal_number, old_size) for signal_number in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT)
+                 for old_size in (None, 5 << 20)]
+        for signal_number, old_size in cases:
+            with self.subTest(signal=signal_number.name, old_size=old_size):
                 for name in ("input.txt", "odd.dat", "even.dat"):
                     (self.workdir / name).unlink(missing_ok=True)
-                self.write("odd.dat", b"x" * (2 * len(odd)))
-                self.write("even.dat", b"x" * (2 * len(even)))
+                self.write("odd.dat", b"x" * (old_size or 2 * len(odd)))
+                self.write("even.dat", b"x" * (old_size or 2 * len(even)))
                 os.mkfifo(self.workdir / "input.txt")
                 process = subprocess.Popen([PROGRAM], cwd=self.workdir, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -643,16 +646,23 @@ class OddEvenSplit(SplitTest):
     # Under every address-space limit from far too small to plenty, the
     # program either cannot start (the loader says so), or says it has no
     # memory and leaves the files alone, or does the whole job: it never ends
-    # by a signal.
+    # by a signal. The old outputs are large (5 MiB, mostly a hole), so that
+    # the program would empty them on a thread of its own, which such a
+    # limit may not leave room for: then it empties them one after the other.
     @needs("RLIMIT_AS")
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or SANITIZED,
                      "an address-space limit applies to a native program alone")
     def test_tight_memory(self):
         self.write("input.txt", b"1 2 3 4 5")
         statuses = set()
+        old_size = 5 << 20
+        old_odd = b"old odd ".ljust(old_size, b"\0")
+        old_even = b"old even ".ljust(old_size, b"\0")
         for limit_kib in range(1024, 24 * 1024, 16):
-            self.write("odd.dat", b"old odd ")
-            self.write("even.dat", b"old even ")
+            for name, head in (("odd.dat", b"old odd "), ("even.dat", b"old even ")):
+                with open(self.workdir / name, "wb") as old:
+                    old.write(head)
+                    old.truncate(old_size)
             limit = limit_kib * 1024
             done = run(cwd=self.workdir,
                        before_start=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
@@ -665,7 +675,7 @@ class OddEvenSplit(SplitTest):
                 else:
                     if done.status == 1:
                         self.assertEqual(done.stderr, ERR + b"Cannot allocate memory\n")
-                    self.assertOutputs(b"old odd ", b"old even ")
+                    self.assertOutputs(old_odd, old_even)
             if done.status == 0:
                 break
         # The limits crossed the one below which the program's own memory is refused.
