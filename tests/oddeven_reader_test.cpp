@@ -678,20 +678,24 @@ TEST(OddEvenKernels, MicrocodedBitMoves)
 TEST(OddEvenKernels, KernelTableAndChoice)
 {
     ASSERT_EQ(kernel_table.back().name, "swar");
-    std::size_t first_supported = built_kernel_count;
     for (std::size_t i = 0; i < built_kernel_count; ++i) {
         SCOPED_TRACE(kernel_table[i].name);
         EXPECT_EQ(
             with_kernel(i, [](auto kernel) { return std::string_view(decltype(kernel)::name); }), kernel_table[i].name);
-        for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_NE(kernel_table[j].name, kernel_table[i].name);
-        }
-        if (first_supported == built_kernel_count && kernel_table[i].supported() && kernel_table[i].preferred()) {
-            first_supported = i;
-        }
+        EXPECT_EQ(std::count_if(kernel_table.begin(), kernel_table.end(),
+                      [&](const KernelEntry& other) { return other.name == kernel_table[i].name; }),
+            1);
     }
-    ASSERT_LT(first_supported, built_kernel_count);
-    EXPECT_EQ(fastest_kernel_index(), first_supported);
+    // The rule: the chosen kernel runs here and is preferred (or is the
+    // words, which need neither), and none before it in the table is both.
+    const std::size_t chosen = fastest_kernel_index();
+    ASSERT_LT(chosen, built_kernel_count);
+    EXPECT_TRUE(kernel_table[chosen].supported());
+    EXPECT_TRUE(kernel_table[chosen].preferred() || chosen + 1 == built_kernel_count);
+    for (std::size_t earlier = 0; earlier < chosen; ++earlier) {
+        EXPECT_FALSE(kernel_table[earlier].supported() && kernel_table[earlier].preferred())
+            << kernel_table[earlier].name << " runs here, is preferred, and comes first";
+    }
     EXPECT_EQ(with_fastest_kernel([](auto kernel) { return std::string_view(decltype(kernel)::name); }),
-        kernel_table[first_supported].name);
+        kernel_table[chosen].name);
 }

@@ -73,7 +73,7 @@ def setUpModule():
             raise unittest.SkipTest(done.stderr.decode().strip())
 
 
-class OddEvenSplit(ProgramTest):
+class SplitTest(ProgramTest):
     def write(self, name, data):
         (self.workdir / name).write_bytes(data)
 
@@ -84,6 +84,13 @@ class OddEvenSplit(ProgramTest):
         self.assertEqual(self.read("odd.dat"), odd)
         self.assertEqual(self.read("even.dat"), even)
 
+
+# The cases whose bytes the scanning kernel reads: the table of inputs, line
+# ends, and a large input across many chunk borders. Each kernel of the build
+# runs this class once more (e2e.oddeven_split.kernel.NAME); the files, the
+# links, the faults and the limits below do not depend on the kernel, whose
+# every function the unit tests and the fuzzer compare with >> already.
+class ThroughTheKernel(SplitTest):
     # Every case starts with stale outputs, which must be emptied, never appended to.
     def test_cases(self):
         for text, odd, even, status, stderr in CASES:
@@ -115,6 +122,31 @@ class OddEvenSplit(ProgramTest):
                            stderr=ERR + b"input.txt:1:4: not an integer\n")
         self.assertOutputs(b"1 ", b"2 ")
 
+    # Numbers split across the program's read blocks, on a larger input than
+    # the cases above, arrive whole and in order; text where no number
+    # begins, after dozens of chunk borders, is placed by the line feeds
+    # counted in every chunk before it.
+    def test_large_input(self):
+        values = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(200000)]
+        separators = [b" ", b"\n", b"\t", b"  ", b"\r\n"]
+        text = b"".join(str(v).encode() + separators[i % 5] for i, v in enumerate(values))
+        odd = b"".join(str(v).encode() + b" " for v in values if v % 2)
+        even = b"".join(str(v).encode() + b" " for v in values if v % 2 == 0)
+        self.write("input.txt", text)
+        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
+        self.assertOutputs(odd, even)
+        # 200000 values, two in five followed by a line break: 80000 lines
+        # end before the last line, which holds the last value and then "7x".
+        self.assertEqual(text.count(b"\n"), 80000)
+        last_line = text[text.rindex(b"\n") + 1:] + b"7x"
+        self.write("input.txt", text + b"7x")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt:80001:%d: not an integer\n" % len(last_line))
+        self.assertOutputs(odd + b"7 ", even)
+
+
+
+class OddEvenSplit(SplitTest):
     # A missing input is reported, and both outputs are still created empty.
     @essential
     def test_missing_input(self):
@@ -160,17 +192,6 @@ class OddEvenSplit(ProgramTest):
         self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
                        stderr=ERR + b"odd.dat: No space left on device\n")
         self.assertEqual(self.read("even.dat"), b"2 ")
-
-    # Numbers split across the program's read blocks, on a larger input than
-    # the cases above, arrive whole and in order.
-    def test_large_input(self):
-        values = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(200000)]
-        separators = [b" ", b"\n", b"\t", b"  ", b"\r\n"]
-        text = b"".join(str(v).encode() + separators[i % 5] for i, v in enumerate(values))
-        self.write("input.txt", text)
-        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
-        self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
-                           b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
 
     # A run stopped part-way over old outputs twice as long as the new ones,
     # or large enough (5 MiB each) to be emptied at once on two threads, by a
@@ -287,6 +308,35 @@ class OddEvenSplit(ProgramTest):
                 done = run(cwd=self.workdir, before_start=lambda: [os.close(fd) for fd in closed])
                 self.assertEqual(done.status, 1)
                 self.assertOutputs(b"3 ", b"")
+
+    # Standard error sent into an output (`2> odd.dat`, `2>> even.dat`,
+    # `> odd.dat 2>&1`) is refused before either output is emptied or
+    # written, status 1: the one line that says so lands in that file, after
+    # whatever the shell left there (nothing after `>`, the old bytes after
+    # `>>`), and the other files keep theirs.
+    @needs("closed descriptors")
+    @unittest.skipIf(ON_WINDOWS, "the descriptors are arranged before the start through POSIX calls")
+    def test_standard_error_that_is_an_output(self):
+        old = {"input.txt": b"1 2 3 x", "odd.dat": b"old odd ", "even.dat": b"old even "}
+        cases = [("odd.dat", os.O_TRUNC, False), ("even.dat", os.O_APPEND, False), ("odd.dat", os.O_TRUNC, True)]
+        for name, mode, also_stdout in cases:
+            with self.subTest(stderr=name, append=mode == os.O_APPEND, also_stdout=also_stdout):
+                for each, data in old.items():
+                    self.write(each, data)
+
+                def redirect(path=self.workdir / name, mode=mode, also_stdout=also_stdout):
+                    fd = os.open(path, os.O_WRONLY | mode)
+                    os.dup2(fd, 2)
+                    if also_stdout:
+                        os.dup2(fd, 1)
+                    os.close(fd)
+
+                self.assertRun(run(cwd=self.workdir, before_start=redirect), 1, stdout=b"", stderr=b"")
+                expected = dict(old)
+                expected[name] = ((old[name] if mode == os.O_APPEND else b"")
+                                  + ERR + name.encode() + b": is the same file as standard error\n")
+                for each, data in expected.items():
+                    self.assertEqual(self.read(each), data, each)
 
     # An output that is the input, or the other output, under another name:
     # said in one line, and no file is emptied or changed (an empty file that

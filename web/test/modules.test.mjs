@@ -21,11 +21,20 @@ const load = (module) => import(pathToFileURL(join(scratch, module)).href);
 
 const { caseLink, linkedCase, LONGEST_LINK } = await load("link.js");
 const { GrowingFile, growNewFiles } = await load("files.js");
+const { checkCases } = await load("check.js");
 const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
 
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (data) => new TextDecoder().decode(data);
 const PAGE = "https://example.org/some/where/playground/?input=rerun#old";
+
+describe("check.js", () => {
+  test("a program without cases of its own is refused by its name, never checked on another's cases", () => {
+    assert.throws(() => checkCases("fourth_demo", 1), /no cases for the program "fourth_demo"/);
+    assert.deepEqual(checkCases("array_demo", 1), [{ name: "its run" }]);
+    assert.ok(checkCases("oddeven_split", 1).some((held) => held.name === "no input.txt"));
+  });
+});
 
 describe("link.js", () => {
   test("a case comes back byte for byte: text, bytes that are not UTF-8, typed input, edits, nothing", async () => {
