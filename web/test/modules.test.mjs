@@ -122,6 +122,46 @@ describe("files.js: the runner's file storage", () => {
     assert.deepEqual([handedOut.length, file.data.buffer], [1, handedOut[0].buffer]);
   });
 
+  // A run's files arrive in parts and are read there: a file in pieces.
+  test("a file given in pieces reads as one, a view where a read stays in a piece, and moves into storage whole", () => {
+    const pieces = [bytes("12 -3"), bytes("4 5"), bytes(""), bytes("6\n")];
+    const whole = "12 -34 56\n";
+    const handedOut = [];
+    const given = () =>
+      GrowingFile.holding(pieces, "input.txt", (length) => {
+        handedOut.push(stale(Math.max(length, 16)));
+        return handedOut.at(-1);
+      });
+
+    // Reads of every size from every offset give the file's bytes.
+    const file = given();
+    for (let size = 1; size <= whole.length + 1; size++) {
+      for (let at = 0; at <= whole.length; at++) {
+        const read = open(file).fd_pread(size, BigInt(at)).data;
+        assert.equal(text(read), whole.slice(at, at + size), `${size} bytes at ${at}`);
+      }
+    }
+    assert.equal(open(file).fd_pread(2, 5n).data.buffer, pieces[1].buffer);
+    assert.equal(file.stat().size, BigInt(whole.length));
+    const reader = open(file);
+    assert.deepEqual(reader.fd_seek(-2n, defs.WHENCE_END), { ret: defs.ERRNO_SUCCESS, offset: 8n });
+    assert.equal(text(reader.fd_read(10).data), "6\n");
+    assert.deepEqual([file.pieces, file.origin, handedOut.length], [pieces, "input.txt", 0]);
+
+    // A change copies every piece into storage; the pieces stay as given.
+    const changed = given();
+    const writer = open(changed);
+    writer.fd_seek(3n, defs.WHENCE_SET);
+    writer.fd_write(bytes("+"));
+    assert.deepEqual([text(changed.data), changed.data.buffer, changed.origin], ["12 +34 56\n", handedOut[0].buffer, null]);
+    assert.deepEqual(pieces.map(text), ["12 -3", "4 5", "", "6\n"]);
+
+    // Emptied on open, it keeps none of the given bytes.
+    const emptied = given();
+    open(emptied, defs.OFLAGS_TRUNC).fd_write(bytes("7"));
+    assert.equal(text(emptied.data), "7");
+  });
+
   test("a gap written past the end, a file made longer or allocated reads as zeros in reused storage", () => {
     const gap = GrowingFile.within(stale(64));
     const writer = open(gap);
