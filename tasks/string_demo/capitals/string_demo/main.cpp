@@ -2,8 +2,8 @@
 // find and replace) on a fixed text, then one typed line kept in a ten-byte
 // buffer, printed before and after three of its bytes are overwritten.
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
