@@ -14,7 +14,6 @@
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, openSync, closeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { WASI } from "node:wasi";
 import { pathToFileURL } from "node:url";
 import { TASK_SEED, checkAgainst, expectedOf, parseTaskText, runOptions, taskCases } from "./site/tasks.js";
 
@@ -74,6 +73,9 @@ export function solutionEdits(task) {
 // the case's files: resolves to {status, stdout, stderr, files}, as the
 // page's run() does.
 export async function runInNode(module, program, { stdin, files }) {
+  // Imported here: node:wasi warns that it is experimental when loaded,
+  // and the browser test takes only the task files from this module.
+  const { WASI } = await import("node:wasi");
   const directory = mkdtempSync(join(tmpdir(), "task-run-"));
   try {
     const work = join(directory, "work");

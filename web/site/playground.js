@@ -9,6 +9,7 @@ import { createArrayDemoView } from "./views/array_demo.js";
 import { createEditorViews } from "./views/editor.js";
 import { createOddevenSplitView } from "./views/oddeven_split.js";
 import { createStringDemoView } from "./views/string_demo.js";
+import { createTaskViews } from "./views/tasks.js";
 
 const playground = createPlayground({ embedded: window.playgroundEmbedded });
 window.playground = playground;
@@ -25,12 +26,16 @@ const editsOf = (program) => editors.editsOf(program);
 const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>
   create({ playground, editsOf }),
 );
+const tasks = createTaskViews({ playground, editors });
 const loading = document.getElementById("loading");
 
 // A page opened by a link shows its case in its program's view, and its
-// edited sources in the editor, marked, not built. Resolves to false where
-// the link holds nothing the page can read.
+// edited sources in the editor, marked, not built; or a teacher's task,
+// open, with its starting edits. Resolves to false where the link holds
+// nothing the page can read.
 async function openLinkedCase() {
+  const task = await tasks.openLinkedTask(location.href);
+  if (task !== null) return task;
   let held;
   try {
     held = await linkedCase(location.href);
@@ -54,7 +59,7 @@ const sayLink = (read) => {
 
 // Ready: the programs compiled, each view's own loading done, a link's case
 // open, every Run button enabled.
-Promise.all([playground.ready, ...views.map((view) => view.ready)]).then(
+Promise.all([playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
   async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
     const read = await openLinkedCase();
