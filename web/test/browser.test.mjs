@@ -3,7 +3,8 @@
 // subpath of a local server, as a static host would serve it, and on the
 // one-file playground.html opened from disk.
 //
-// Environment: SITE (the built site folder), ONE_FILE (playground.html),
+// Environment: SITE (the built site folder), TASK_PROGRAMS (the tasks'
+// solutions built by the site build), ONE_FILE (playground.html),
 // SCREENSHOTS (where the screenshots go), GOLDEN (tests/golden), EXAMPLE
 // (the example input.txt), ENGINES (a comma-separated choice of chromium,
 // firefox, webkit; all three by default), and the browsers' paths
@@ -23,8 +24,8 @@ import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { ENGINES } from "./engines.mjs";
-import { readTasks, solutionEdits } from "../tasks.mjs";
-import { linkedTask } from "../site/tasks.js";
+import { expectedResults, readTasks, solutionEdits } from "../tasks.mjs";
+import { linkedTask, taskCases, taskLink } from "../site/tasks.js";
 
 const SITE = resolve(process.env.SITE ?? "build/web/site");
 const ONE_FILE = resolve(process.env.ONE_FILE ?? "build/web/playground.html");
@@ -37,6 +38,7 @@ const CHOSEN = (process.env.ENGINES ?? Object.keys(ENGINES).join(",")).split(","
 
 const TRANSCRIPT = readFileSync(join(GOLDEN, "array_demo.txt"), "latin1");
 const TASKS = readTasks(ROOT);
+const TASK_PROGRAMS = resolve(process.env.TASK_PROGRAMS ?? "build/web/web/task-programs");
 // One task a program, opened and solved in each engine.
 const TRIED_TASKS = { array_demo: "stop-early", string_demo: "capitals", oddeven_split: "report-in-words" };
 const STRING_RESULTS = "6\nCDE\nBCDEF\nBwxyzEF\n";
@@ -884,31 +886,43 @@ const CHECKS = {
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
   },
 
-  async "Tasks: one a program not solved by the original, solved by its solution's edits and kept across a reload; Check the task in the page; a teacher's link made here and solved in another browser"({ open, engine, figures }) {
+  // Where the engine builds (not WebKit, see above), through the page's
+  // compiler; in WebKit the tasks are checked on the original, and the
+  // teacher's link is made in Node from the reference solution's results,
+  // as a teacher's page makes it from a build.
+  async "Tasks: one a program not solved by the original, solved by its solution's edits and kept across a reload; Check the task in the page; a teacher's link made in one browser and opened, and solved, in another"({ open, engine, figures }) {
+    const builds = ENGINES[engine].builds;
     let page = await open();
     for (const [program, id] of Object.entries(TRIED_TASKS)) {
       const edits = solutionEdits(TASKS[program].find((task) => task.id === id));
-      const seen = await page.evaluate(async ({ program, id, edits }) => {
+      const seen = await page.evaluate(async ({ program, id, edits, builds }) => {
         const playground = window.playground;
+        let start = performance.now();
         const original = await playground.checkTask(program, id);
+        let checkMs = performance.now() - start;
         const state = (await playground.tasks(program)).find((task) => task.id === id).state;
+        if (!builds) return { original, state, checkMs };
         const built = await playground.build(program, { files: edits });
-        const start = performance.now();
+        start = performance.now();
         const solved = await playground.checkTask(program, id);
-        const checkMs = performance.now() - start;
+        checkMs = performance.now() - start;
         playground.reset(program);
         return { original, state, ok: built.ok, diagnostics: built.diagnostics, buildMs: built.ms, solved, checkMs };
-      }, { program, id, edits });
-      assert.equal(seen.ok, true, `${program}/${id}: ${JSON.stringify(seen.diagnostics)}`);
+      }, { program, id, edits, builds });
       assert.equal(seen.original.solved, false, `${program}/${id}`);
       assert.ok(seen.original.rows.some((row) => !row.asExpected && Object.keys(row.differences).length > 0));
       assert.equal(seen.state, "not yet");
-      assert.deepEqual(seen.solved.rows.filter((row) => !row.asExpected), [], `${program}/${id}`);
-      assert.equal(seen.solved.solved, true);
-      figures[`build + check of task ${program}/${id}`] = `${(seen.buildMs / 1000).toFixed(1)} + ${(seen.checkMs / 1000).toFixed(2)} s`;
+      const checked = `check ${(seen.checkMs / 1000).toFixed(2)} s`;
+      if (builds) {
+        assert.equal(seen.ok, true, `${program}/${id}: ${JSON.stringify(seen.diagnostics)}`);
+        assert.deepEqual(seen.solved.rows.filter((row) => !row.asExpected), [], `${program}/${id}`);
+        assert.equal(seen.solved.solved, true);
+        figures[`task ${program}/${id}`] = `build ${(seen.buildMs / 1000).toFixed(1)} s, ${checked}`;
+      } else {
+        figures[`task ${program}/${id}`] = `${checked} (of the original)`;
+      }
     }
     figures["tasks.json"] = `${(statSync(join(SITE, "tasks", "tasks.json")).size / 1024).toFixed(1)} KiB`;
-    const report = TASKS.oddeven_split.find((task) => task.id === "report-in-words");
     const wordsRow = await page.evaluate(async () =>
       (await window.playground.checkTask("oddeven_split", "report-in-words")).rows.find((row) => row.name === "a bad token first"));
     assert.deepEqual(wordsRow, {
@@ -922,14 +936,14 @@ const CHECKS = {
         },
       },
     });
-    assert.ok(report.cases.length > 0);
 
-    // Reloaded: the solved tasks are marked. In the page, a task opened turns
-    // Check into "Check the task", which shows the table; leaving gives it back.
+    // Reloaded: the states are kept. In the page, a task opened turns Check
+    // into "Check the task", which shows the table; leaving gives it back.
     page = await open();
     const listed = await page.evaluate(async () =>
       Array.from(document.querySelectorAll("#array_demo .task-list li"), (item) => item.textContent));
-    assert.deepEqual(listed, ["Sizes as element counts not tried", "Say \"not found\" with -1 not tried", "Stop the sort early solved"]);
+    assert.deepEqual(listed, ["Sizes as element counts not tried", "Say \"not found\" with -1 not tried",
+      `Stop the sort early ${builds ? "solved" : "not yet"}`]);
     await page.evaluate(async () => document.querySelector('#array_demo .task-list [data-task="search-missing"]').focus());
     await page.press("Enter");
     await waitFor(page, async () => document.querySelector("#array_demo [data-action=check]")?.textContent === "Check the task");
@@ -950,35 +964,44 @@ const CHECKS = {
       "Check against the original");
     assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .check-table").textContent), "");
 
-    // A teacher's task: refused without a build and where the starting
-    // edits are the answer; made from a build whose sorted array is labelled.
+    // A teacher's task whose answer is stop-early's solution: refused
+    // without a build and where the starting edits are the answer.
     const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
-    const answer = main.replace('"Bubble Sort:"', '"Sorted:"');
-    const start = main.replace("int main(", "// Label the sorted array \"Sorted:\".\nint main(");
-    const made = await page.evaluate(async ({ answer, start }) => {
-      const playground = window.playground;
-      const task = { program: "array_demo", title: "Say `Sorted:`", text: "Label the sort `Sorted:`.", edits: { "array_demo/main.cpp": start } };
-      const refused = [await playground.taskLink(task).catch((error) => error.message)];
-      await playground.build("array_demo", { files: { "array_demo/main.cpp": answer } });
-      refused.push(await playground.taskLink({ ...task, edits: { "array_demo/main.cpp": answer } }).catch((error) => error.message));
-      const link = await playground.taskLink(task);
-      playground.reset("array_demo");
-      return { refused, link };
-    }, { answer, start });
-    assert.deepEqual(made.refused, [
-      "Build array_demo first: the task expects what your build does.",
-      "The starting edits are the sources of your build: the link would give the answer away.",
-    ]);
-    const held = await linkedTask(made.link);
-    assert.deepEqual(held.edits, { "array_demo/main.cpp": start });
-    assert.equal(held.expected[0].stdout, TRANSCRIPT.replace("Bubble Sort:", "Sorted:"));
-    assert.ok(!JSON.stringify(held).includes('std::cout << "Sorted:"'), "the answer's source stays out of the link");
+    const answer = solutionEdits(TASKS.array_demo.find((task) => task.id === "stop-early"));
+    const start = { "array_demo/main.cpp": main.replace("void bubble_sort(", "// Stop after a pass that exchanges nothing.\nvoid bubble_sort(") };
+    const task = { program: "array_demo", title: "Stop `bubble_sort` early", text: "Sort `{5, 1, 2, 3, 4}`, stopping early.", edits: start };
+    let link;
+    if (builds) {
+      const made = await page.evaluate(async ({ task, answer }) => {
+        const playground = window.playground;
+        const refused = [await playground.taskLink(task).catch((error) => error.message)];
+        await playground.build("array_demo", { files: answer });
+        refused.push(await playground.taskLink({ ...task, edits: answer }).catch((error) => error.message));
+        const link = await playground.taskLink(task);
+        playground.reset("array_demo");
+        return { refused, link };
+      }, { task, answer });
+      assert.deepEqual(made.refused, [
+        "Build array_demo first: the task expects what your build does.",
+        "The starting edits are the sources of your build: the link would give the answer away.",
+      ]);
+      link = made.link;
+    } else {
+      const solution = await WebAssembly.compile(readFileSync(join(TASK_PROGRAMS, "array_demo.stop-early.wasm")));
+      const expected = await expectedResults(solution, "array_demo", taskCases("array_demo"));
+      link = await taskLink(`${origin}${SUBPATH}`, { ...task, expected });
+    }
+    const held = await linkedTask(link);
+    assert.deepEqual(held.edits, start);
+    assert.match(held.expected[0].stdout, /\nBubble Sort:\n1 2 3 4 5 \n1 2 3 4 5 \n$/);
+    assert.ok(!JSON.stringify(held).includes("exchanged = true"), "the answer's source stays out of the link");
 
-    // Opened in another browser: the task first, its starting edits in the
-    // editor, nothing built or run; not solved by the original, solved by the answer.
+    // Opened in another browser of the engine: the task first, its starting
+    // edits in the editor, nothing built or run; not solved by the
+    // original, solved by the answer's build.
     const other = await ENGINES[engine].launch();
     try {
-      const student = await other.open(made.link.replace(/^[^#]*/, `${origin}${SUBPATH}`));
+      const student = await other.open(link.replace(/^[^#]*/, `${origin}${SUBPATH}`));
       await waitFor(student, isReady, null, "the student's page to be ready");
       const shown = await student.evaluate(async () => ({
         heading: document.querySelector("#array_demo .task h4").textContent,
@@ -990,15 +1013,17 @@ const CHECKS = {
         tasks: (await window.playground.tasks("array_demo")).map(({ id, state, fromLink }) => ({ id, state, fromLink })),
       }));
       assert.deepEqual({ ...shown, tasks: shown.tasks.slice(3) }, {
-        heading: "Say Sorted:", focused: "Say Sorted:", check: "Check the task", editor: start, builtAt: null, ran: false,
+        heading: "Stop bubble_sort early", focused: "Stop bubble_sort early", check: "Check the task",
+        editor: start["array_demo/main.cpp"], builtAt: null, ran: false,
         tasks: [{ id: held.id, state: "not tried", fromLink: true }],
       });
-      const checked = await student.evaluate(async ({ id, answer }) => {
+      const checked = await student.evaluate(async ({ id, answer, builds }) => {
         const original = await window.playground.checkTask("array_demo", id);
-        await window.playground.build("array_demo", { files: { "array_demo/main.cpp": answer } });
+        if (!builds) return [original.solved];
+        await window.playground.build("array_demo", { files: answer });
         return [original.solved, (await window.playground.checkTask("array_demo", id)).solved];
-      }, { id: held.id, answer });
-      assert.deepEqual(checked, [false, true]);
+      }, { id: held.id, answer, builds });
+      assert.deepEqual(checked, builds ? [false, true] : [false]);
       assert.deepEqual(await student.messages(), []);
     } finally {
       await other.close();
