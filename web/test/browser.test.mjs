@@ -892,23 +892,44 @@ const CHECKS = {
   // as a teacher's page makes it from a build.
   async "Tasks: one a program not solved by the original, solved by its solution's edits and kept across a reload; Check the task in the page; a teacher's link made in one browser and opened, and solved, in another"({ open, engine, figures }) {
     const builds = ENGINES[engine].builds;
+    // A teacher's task whose answer is stop-early's solution, made from the
+    // build of that solution below: refused without a build and where the
+    // starting edits are the answer.
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const answer = solutionEdits(TASKS.array_demo.find((task) => task.id === "stop-early"));
+    const start = { "array_demo/main.cpp": main.replace("void bubble_sort(", "// Stop after a pass that exchanges nothing.\nvoid bubble_sort(") };
+    const teacher = { program: "array_demo", title: "Stop `bubble_sort` early", text: "Sort `{5, 1, 2, 3, 4}`, stopping early.", edits: start };
+    let link;
     let page = await open();
     for (const [program, id] of Object.entries(TRIED_TASKS)) {
       const edits = solutionEdits(TASKS[program].find((task) => task.id === id));
-      const seen = await page.evaluate(async ({ program, id, edits, builds }) => {
+      const seen = await page.evaluate(async ({ program, id, edits, builds, teacher }) => {
         const playground = window.playground;
         let start = performance.now();
         const original = await playground.checkTask(program, id);
         let checkMs = performance.now() - start;
         const state = (await playground.tasks(program)).find((task) => task.id === id).state;
-        if (!builds) return { original, state, checkMs };
+        const refused = teacher === null ? [] : [await playground.taskLink(teacher).catch((error) => error.message)];
+        if (!builds) return { original, state, checkMs, refused };
         const built = await playground.build(program, { files: edits });
         start = performance.now();
         const solved = await playground.checkTask(program, id);
         checkMs = performance.now() - start;
+        let link = null;
+        if (teacher !== null) {
+          refused.push(await playground.taskLink({ ...teacher, edits }).catch((error) => error.message));
+          link = await playground.taskLink(teacher);
+        }
         playground.reset(program);
-        return { original, state, ok: built.ok, diagnostics: built.diagnostics, buildMs: built.ms, solved, checkMs };
-      }, { program, id, edits, builds });
+        return { original, state, ok: built.ok, diagnostics: built.diagnostics, buildMs: built.ms, solved, checkMs, refused, link };
+      }, { program, id, edits, builds, teacher: id === "stop-early" ? teacher : null });
+      if (id === "stop-early") {
+        assert.deepEqual(seen.refused, [
+          "Build array_demo first: the task expects what your build does.",
+          ...(builds ? ["The starting edits are the sources of your build: the link would give the answer away."] : []),
+        ]);
+        link = seen.link;
+      }
       assert.equal(seen.original.solved, false, `${program}/${id}`);
       assert.ok(seen.original.rows.some((row) => !row.asExpected && Object.keys(row.differences).length > 0));
       assert.equal(seen.state, "not yet");
@@ -964,32 +985,11 @@ const CHECKS = {
       "Check against the original");
     assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .check-table").textContent), "");
 
-    // A teacher's task whose answer is stop-early's solution: refused
-    // without a build and where the starting edits are the answer.
-    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
-    const answer = solutionEdits(TASKS.array_demo.find((task) => task.id === "stop-early"));
-    const start = { "array_demo/main.cpp": main.replace("void bubble_sort(", "// Stop after a pass that exchanges nothing.\nvoid bubble_sort(") };
-    const task = { program: "array_demo", title: "Stop `bubble_sort` early", text: "Sort `{5, 1, 2, 3, 4}`, stopping early.", edits: start };
-    let link;
-    if (builds) {
-      const made = await page.evaluate(async ({ task, answer }) => {
-        const playground = window.playground;
-        const refused = [await playground.taskLink(task).catch((error) => error.message)];
-        await playground.build("array_demo", { files: answer });
-        refused.push(await playground.taskLink({ ...task, edits: answer }).catch((error) => error.message));
-        const link = await playground.taskLink(task);
-        playground.reset("array_demo");
-        return { refused, link };
-      }, { task, answer });
-      assert.deepEqual(made.refused, [
-        "Build array_demo first: the task expects what your build does.",
-        "The starting edits are the sources of your build: the link would give the answer away.",
-      ]);
-      link = made.link;
-    } else {
+    // Where the engine does not build, the link is made in Node from the
+    // solution's results, as the page makes it from a build.
+    if (!builds) {
       const solution = await WebAssembly.compile(readFileSync(join(TASK_PROGRAMS, "array_demo.stop-early.wasm")));
-      const expected = await expectedResults(solution, "array_demo", taskCases("array_demo"));
-      link = await taskLink(`${origin}${SUBPATH}`, { ...task, expected });
+      link = await taskLink(`${origin}${SUBPATH}`, { ...teacher, expected: await expectedResults(solution, "array_demo", taskCases("array_demo")) });
     }
     const held = await linkedTask(link);
     assert.deepEqual(held.edits, start);

@@ -75,7 +75,7 @@ class ProgramTasks {
       ...paragraphs(task.text),
       task.hint === "" ? "" : element("details", { className: "hint" }, element("summary", { textContent: "Hint" }), ...paragraphs(task.hint)),
       element("p", { className: "task-how" }, "Edit the source below, Build, then Check the task."),
-      element("div", { className: "controls" }, leave),
+      element("div", { className: "task-controls" }, leave),
     );
     this.panel.setAttribute("aria-label", `Task: ${task.title.replaceAll("`", "")}`);
     this.panel.hidden = false;
@@ -161,7 +161,7 @@ class ProgramTasks {
       element("label", { htmlFor: id("text"), textContent: "Text (`code` in backquotes)" }),
       text,
       element("label", { className: "check" }, withEdits, " Start the student from the editor's edits (change them back from your answer first)"),
-      element("div", { className: "controls" }, make),
+      element("div", { className: "task-controls" }, make),
       said,
       linkLabel,
       link,
