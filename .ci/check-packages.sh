@@ -6,7 +6,7 @@
 # with a typed line, the user's README, copyright and changelog.gz in
 # share/doc/array-string-demos/ and a manual page per program that man can
 # read; lintian must find no error and no warning in the .deb. The .zip: its
-# three programs are PE32 console programs, its README.txt and LICENSE.txt
+# programs are PE32 console programs, its README.txt and LICENSE.txt
 # have CR LF line breaks, and array_demo.exe under wine writes the transcript
 # with CR LF line breaks. The .tar.gz and the .zip hold playground.html, the
 # web workflow's (which must have run first), at their top. The web archive
@@ -53,14 +53,14 @@ run_checked() {
 sed "s/@PROJECT_VERSION@/$(dpkg-deb -f "$deb" Version)/" packaging/README > "$scratch/README"
 grep -q '^Version [0-9]' "$scratch/README" || fail "packaging/README has no version line"
 
-# check_programs LABEL ROOT: the three programs of one unpacked package in
+# check_programs LABEL ROOT: the programs (cmake/Programs.cmake) of one unpacked package in
 # ROOT/bin, its documents and its manual pages.
 check_programs() {
   local label=$1 bin=$2/bin doc=$2/share/doc/array-string-demos man=$2/share/man/man1
   cmp -s "$doc/README" "$scratch/README" || fail "$label: $doc/README is missing or differs from packaging/README"
   grep -q '^License: Expat$' "$doc/copyright" || fail "$label: $doc/copyright does not give the licence"
   gzip -dc "$doc/changelog.gz" | cmp -s - packaging/changelog || fail "$label: $doc/changelog.gz is not packaging/changelog"
-  for program in array_demo oddeven_split string_demo; do
+  for program in $(cmake -P cmake/Programs.cmake); do
     # man -l formats the page as `man PROGRAM` would once installed.
     MANWIDTH=80 man -l -P cat "$man/$program.1.gz" > "$scratch/man" 2> "$scratch/err" \
       || fail "$label: man cannot read $man/$program.1.gz: $(head -c 200 "$scratch/err")"
@@ -97,7 +97,7 @@ check_programs() {
   printf 'Hello\n' | run_checked "$label: string_demo" 0 "$bin/string_demo"
   cmp -s "$scratch/out" <(printf '6\nCDE\nBCDEF\nBwxyzEF\nPut string: Hello\nHeill\n') \
     || fail "$label: string_demo's output for the typed line Hello is not as expected"
-  echo "$label: the three programs, README, copyright, changelog.gz and manual pages are right"
+  echo "$label: the programs, README, copyright, changelog.gz and manual pages are right"
 }
 
 mkdir "$scratch/deb-root"
@@ -131,7 +131,7 @@ top=$scratch/zip/$(basename "$zip" .zip)
 sed 's/$/\r/' "$scratch/README" | cmp -s - "$top/README.txt" || fail "zip: README.txt is missing or not packaging/README with CR LF line breaks"
 sed 's/$/\r/' LICENSE | cmp -s - "$top/LICENSE.txt" || fail "zip: LICENSE.txt is missing or not LICENSE with CR LF line breaks"
 cmp -s "$top/playground.html" build/web/playground.html || fail "zip: playground.html is missing or not build/web/playground.html"
-for program in array_demo oddeven_split string_demo; do
+for program in $(cmake -P cmake/Programs.cmake); do
   [[ $(file -b "$top/bin/$program.exe") == "PE32 executable (console) Intel 80386"* ]] \
     || fail "zip: bin/$program.exe is not a 32-bit Windows console program"
 done
@@ -144,7 +144,7 @@ status=0
 [ "$status" -eq 0 ] || fail "zip: array_demo.exe under wine: exit status $status ($(head -c 200 "$scratch/err"))"
 cmp -s "$scratch/out" "$scratch/array_demo.crlf" \
   || fail "zip: array_demo.exe's output under wine differs from the transcript with CR LF line breaks"
-echo "zip: three PE32 console programs, README.txt and LICENSE.txt with CR LF, playground.html; array_demo.exe writes the CR LF transcript under wine"
+echo "zip: the PE32 console programs, README.txt and LICENSE.txt with CR LF, playground.html; array_demo.exe writes the CR LF transcript under wine"
 
 # The web archive, from the web workflow's build.
 cmake --build --preset web --target web-archive > /dev/null

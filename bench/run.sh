@@ -62,11 +62,22 @@ commands=(
   "wc -w input.txt > /dev/null"
 )
 
-# The kernels that this processor runs, as oddeven_split lists them when
-# asked for one that it does not have.
-kernels=$(cd "$work" && { ODDEVEN_SPLIT_KERNEL=none "$build/oddeven_split" 2>&1 || true; } | sed -n 's/.*; it runs //p' | tr -d ',')
+# The kernels that this processor runs: the build's, as --help lists them
+# (where the tests take them from), less those that this processor cannot
+# run, which the program refuses with status 2 before it touches a file.
+build_kernels=$("$build/oddeven_split" --help | sed -n "s/.*one of this build's: \(.*\)\.\$/\1/p" | tr -d ',')
+kernels=""
+mkdir "$work/probe"
+for kernel in $build_kernels; do
+  status=0
+  (cd "$work/probe" && ODDEVEN_SPLIT_KERNEL=$kernel "$build/oddeven_split" 2> /dev/null) || status=$?
+  if [[ $status -ne 2 ]]; then
+    kernels+="$kernel "
+  fi
+done
+rm -rf "$work/probe"
 if [[ -z $kernels ]]; then
-  echo "bench: oddeven_split did not list its kernels" >&2
+  echo "bench: oddeven_split --help listed no kernel that this processor runs" >&2
   exit 1
 fi
 for kernel in $kernels; do

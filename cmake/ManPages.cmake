@@ -21,13 +21,9 @@ if(CMAKE_CROSSCOMPILING)
   message(FATAL_ERROR "MAN_PAGES is ON, but the programs of a cross build cannot be run here to ask for their --help")
 endif()
 
-set(man_summary_array_demo "print, search and bubble-sort fixed arrays of integers")
-set(man_summary_oddeven_split "split the integers of input.txt into odd.dat and even.dat")
-set(man_summary_string_demo "show basic string operations and read a line into a ten-byte buffer")
-
 set(man_sources ${PROJECT_SOURCE_DIR}/packaging/man)
 set(man_pages "")
-foreach(program IN ITEMS array_demo oddeven_split string_demo)
+foreach(program IN LISTS PROJECT_PROGRAMS)
   set(include_files ${man_sources}/common.h2m)
   if(EXISTS ${man_sources}/${program}.h2m)
     list(APPEND include_files ${man_sources}/${program}.h2m)
@@ -38,7 +34,7 @@ foreach(program IN ITEMS array_demo oddeven_split string_demo)
   # its contents alone.
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${HELP2MAN} --no-info --section=1 "--name=${man_summary_${program}}" ${includes}
+    COMMAND ${HELP2MAN} --no-info --section=1 "--name=${PROGRAM_SUMMARY_${program}}" ${includes}
             --output=${page} $<TARGET_FILE:${program}>
     COMMAND ${GZIP} -9 -n -f ${page}
     DEPENDS ${program} ${include_files}

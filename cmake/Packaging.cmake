@@ -84,12 +84,13 @@ set(CPACK_PROJECT_CONFIG_FILE ${packaging_build_dir}/cpack-config.cmake)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "Seed 7f9c484f maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three console programs: arrays, odd/even files, strings")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "array_demo prints, searches and bubble-sorts fixed arrays of integers;\n"
-  "oddeven_split writes the integers of input.txt to odd.dat or even.dat\n"
-  "by their lowest bit; string_demo shows basic string operations and reads\n"
-  "a typed line into a ten-byte buffer.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small console programs on arrays, files and strings")
+# One line a program, with its manual page's summary (cmake/Programs.cmake).
+set(CPACK_PACKAGE_DESCRIPTION "")
+foreach(program IN LISTS PROJECT_PROGRAMS)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "${program}: ${PROGRAM_SUMMARY_${program}}.\n")
+endforeach()
+string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

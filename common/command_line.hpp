@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <string_view>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -66,6 +67,33 @@ inline int exit_status_after_output(const char* program)
     return EXIT_FAILURE;
 }
 
+// `text` between single quotes, in one line that a terminal shows as it
+// stands: a byte outside printable ASCII is written as \n, \t, \r or \xHH,
+// and a backslash or a quote inside is escaped, so that an argument or a name given as
+// $'sse2\n' or holding a terminal's escape sequence is shown, not obeyed.
+inline void write_quoted(std::ostream& out, std::string_view text)
+{
+    constexpr char hex_digits[] = "0123456789abcdef";
+    out << '\'';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\'') {
+            out << '\\' << c;
+        } else if (c == '\n') {
+            out << "\\n";
+        } else if (c == '\t') {
+            out << "\\t";
+        } else if (c == '\r') {
+            out << "\\r";
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            out << "\\x" << hex_digits[byte >> 4] << hex_digits[byte & 0xf];
+        } else {
+            out << c;
+        }
+    }
+    out << '\'';
+}
+
 // Answers the program's arguments, if it has any. Returns the exit status
 // when the program must end here, or nothing when it has no arguments and
 // runs. `usage` is the text of --help, which ends in a line break.
@@ -88,8 +116,9 @@ inline std::optional<int> answer_arguments(int argc, char** argv, const char* pr
     // among others, the one after them.
     const std::string_view unexpected =
         (argument == "--help" || argument == "--version") ? std::string_view(argv[2]) : argument;
-    std::cerr << program << ": unexpected argument '" << unexpected << "'\n"
-              << "Try '" << program << " --help'." << std::endl;
+    std::cerr << program << ": unexpected argument ";
+    write_quoted(std::cerr, unexpected);
+    std::cerr << "\nTry '" << program << " --help'." << std::endl;
     return exit_usage_error;
 }
 

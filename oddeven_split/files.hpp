@@ -133,6 +133,17 @@ inline int identify(int fd, FileIdentity& id)
     return 0;
 }
 
+// The size of the open file `fd` if it is a file on a disk, else 0.
+inline std::uint64_t bytes_held(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) {
+        return 0;
+    }
+    const long long size = ::_filelengthi64(fd);
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
 // Empties the open file `fd` if it is a file on a disk; returns 0 or the errno.
 inline int make_empty(int fd)
 {
@@ -196,15 +207,28 @@ inline int identify(int fd, FileIdentity& id)
     return 0;
 }
 
-// Empties the open file `fd` if it is a regular file (a pipe or a device
-// has nothing to empty); returns 0 or the errno.
+// The size of the open file `fd` if it is a regular file, else 0.
+inline std::uint64_t bytes_held(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_size <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(file.st_size);
+}
+
+// Empties the open file `fd` if it is a regular file that holds anything
+// (a pipe or a device has nothing to empty); returns 0 or the errno. An
+// empty file is left alone: ext4 marks a file cut to length 0, even one
+// that was empty, to start writing it out at its close, which then costs a
+// new 32 MiB output some milliseconds (docs/performance.md).
 inline int make_empty(int fd)
 {
     struct stat file {};
     if (::fstat(fd, &file) != 0) {
         return errno;
     }
-    if (!S_ISREG(file.st_mode)) {
+    if (!S_ISREG(file.st_mode) || file.st_size == 0) {
         return 0;
     }
     while (::ftruncate(fd, 0) != 0) {
@@ -293,10 +317,11 @@ private:
     FileState file_;
 };
 
-// An output file, created when it is opened but changed only by
-// start_writing(): until the program knows that it is no other file it has
-// open, it changes nothing in it. The first failure is logged as it
-// happens; after it everything written is dropped.
+// An output file, created when it is opened but changed only once it is
+// emptied (empty()): until the program knows that it is no other file it has
+// open, it changes nothing in it. A failed write is logged as it happens,
+// a failed emptying or close by the caller (note_failure); after the first
+// failure everything written is dropped.
 //
 // A regular file is emptied before it is written, as the shell's `>` and a
 // file stream do. Written over in place instead, a run killed part-way
@@ -317,12 +342,20 @@ public:
     }
 
     // Empties the file, whatever it held before, for the program's output.
-    void start_writing()
+    // Returns why it could not (the errno), or 0, and logs nothing: two
+    // files may be emptied at once, each on a thread of its own, and their
+    // failures are then logged in order by note_failure.
+    int empty() const { return file_.error == 0 ? system_io::make_empty(file_.fd) : 0; }
+
+    // How many bytes the file holds that empty() would give back: 0 for a
+    // pipe or a device.
+    std::uint64_t bytes_held() const { return file_.error == 0 ? system_io::bytes_held(file_.fd) : 0; }
+
+    // Logs `reason`, from empty() or release(), as the file's failure; 0 is none.
+    void note_failure(int reason)
     {
-        if (file_.error == 0) {
-            if (const int reason = system_io::make_empty(file_.fd)) {
-                file_.fail(reason);
-            }
+        if (reason != 0 && file_.error == 0) {
+            file_.fail(reason);
         }
     }
     ~OutputFile() { close(); }
@@ -350,14 +383,21 @@ public:
     // returns whether the file holds everything it was given.
     bool close()
     {
-        if (file_.fd >= 0) {
-            const int fd = file_.fd;
-            file_.fd = -1;
-            if (system_io::close(fd) != 0 && file_.error == 0) {
-                file_.fail(errno);
-            }
-        }
+        note_failure(release());
         return file_.error == 0;
+    }
+
+    // Closes the file and returns why the close failed (the errno), or 0,
+    // logging nothing, as empty() does, so that two files may be closed at
+    // once: ext4 starts writing out an emptied file at its close.
+    int release()
+    {
+        if (file_.fd < 0) {
+            return 0;
+        }
+        const int fd = file_.fd;
+        file_.fd = -1;
+        return system_io::close(fd) != 0 ? errno : 0;
     }
 
     const FileState& state() const { return file_; }

@@ -20,7 +20,7 @@
 #include "general_path.hpp"
 #include "integer_text.hpp"
 #include "kernels/block_masks.hpp"
-#include "kernels/kernel_choice.hpp"
+#include "kernels/compiled_for.hpp"
 
 // Input is read in chunks: large enough that the cost of each read call
 // disappears, small enough that memory stays flat whatever the size of the input.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -21,16 +22,19 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "../common/command_line.hpp"
 #include "files.hpp"
 #include "kernels/kernel_choice.hpp"
+#include "side_by_side.hpp"
 #include "split.hpp"
 
 constexpr const char* program_name = "oddeven_split";
 constexpr const char* input_name = "input.txt";
 constexpr const char* odd_name = "odd.dat";
 constexpr const char* even_name = "even.dat";
+constexpr int standard_error_descriptor = 2;  // on every system, Windows' C runtime too
 
 // The text of --help, with the names of the kernels that the build has.
 constexpr std::string_view usage_before_kernels =
@@ -71,21 +75,19 @@ void report_file_error(const char* name, int error)
     std::cerr << program_name << ": " << name << ": " << std::strerror(error) << std::endl;
 }
 
-// The failures of the files, each reported in one line in the order in
-// which they happened: taken before every other report, so that the lines
-// come in the order of the events.
-FileErrors file_errors;
-
-void report_file_errors()
+// Says each failure of the files not yet said, in the order in which they
+// happened: taken before every other report, so that the lines come in the
+// order of the events.
+void report_file_errors(FileErrors& file_errors)
 {
     file_errors.take(report_file_error);
 }
 
 // Says where the reading stopped early, if it did; returns whether it read
 // the whole input. A read error is the input file's to report.
-bool report_read_stop(const ReadStop& stop)
+bool report_read_stop(const ReadStop& stop, FileErrors& file_errors)
 {
-    report_file_errors();
+    report_file_errors(file_errors);
     if (stopped_at_text(stop)) {
         std::cerr << program_name << ": " << input_name << ':';
         describe(std::cerr, stop);
@@ -94,84 +96,117 @@ bool report_read_stop(const ReadStop& stop)
     return stop.end == ReadEnd::end_of_input;
 }
 
-// Writing an output that is the input, or the other output, would destroy
-// what it reads or writes: the three must be three files. The files by
-// index, and the pairs to compare, each an output first.
-constexpr const char* file_names[] = {input_name, odd_name, even_name};
-constexpr int file_pairs[][2] = {{1, 0}, {2, 0}, {2, 1}};
+// Writing an output that is the input, or the other output, or standard
+// error, would destroy what it reads or writes (a message on standard error
+// would land among the numbers, at an offset of its own): they must be
+// different files. Each pair to compare is an output, then the other file.
+template <typename File>
+struct FilePair {
+    const File& output;
+    const File& other;
+};
 
-// Says which pair of files is one file, the first for which `one_file(a, b)`
-// holds of their indexes; returns whether no pair is.
-template <typename OneFile>
-bool no_two_are_one_file(OneFile one_file)
+// Says that the output of `pair` is the same file as its other file.
+template <typename File>
+void report_same_file(const FilePair<File>& pair, FileErrors& file_errors)
 {
-    const auto* const same = std::find_if(
-        std::begin(file_pairs), std::end(file_pairs), [&](const auto& pair) { return one_file(pair[0], pair[1]); });
-    if (same == std::end(file_pairs)) {
-        return true;
-    }
-    report_file_errors();
-    std::cerr << program_name << ": " << file_names[(*same)[0]] << ": is the same file as " << file_names[(*same)[1]]
-              << std::endl;
-    return false;
+    report_file_errors(file_errors);
+    std::cerr << program_name << ": " << pair.output.name << ": is the same file as " << pair.other.name << std::endl;
 }
 
 // Whether the three names are, as far as a look at them can tell, three
 // files; said when they are not. Taken before anything is opened, so that a
 // named pipe that is an output as well as the input is refused rather than
 // waited for.
-bool names_are_distinct_files()
+bool names_are_distinct_files(FileErrors& file_errors)
 {
-    return no_two_are_one_file([](int a, int b) { return names_one_existing_file(file_names[a], file_names[b]); });
-}
-
-// Whether the files as opened are three files, said when they are not, or
-// when that cannot be told. This decides, before any output is emptied: a
-// name may have come to mean another file since it was looked at (a link
-// swapped in between, or one through /proc/self/fd to a file opened since).
-bool opened_files_are_distinct(const FileState& infile, const FileState& oddfile, const FileState& evenfile)
-{
-    const FileState* const files[] = {&infile, &oddfile, &evenfile};
-    FileIdentity ids[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!files[i]->is_open()) {
-            continue;  // reported already, and no file to destroy
-        }
-        if (const int reason = files[i]->identify(ids[i])) {
-            report_file_errors();
-            report_file_error(files[i]->name, reason);
+    struct Named {
+        const char* name;
+    };
+    const Named input{input_name};
+    const Named odd{odd_name};
+    const Named even{even_name};
+    for (const FilePair<Named>& pair : {FilePair<Named>{odd, input}, {even, input}, {even, odd}}) {
+        if (names_one_existing_file(pair.output.name, pair.other.name)) {
+            report_same_file(pair, file_errors);
             return false;
         }
     }
-    return no_two_are_one_file(
-        [&](int a, int b) { return files[a]->is_open() && files[b]->is_open() && same_file(ids[a], ids[b]); });
+    return true;
 }
 
-// `text` between single quotes, in one line that a terminal shows as it
-// stands: a byte outside printable ASCII is written as \n, \t, \r or \xHH,
-// and a backslash or a quote inside is escaped, so that a name given as
-// $'sse2\n' or holding a terminal's escape sequence is shown, not obeyed.
-void write_quoted(std::ostream& out, std::string_view text)
+// An earlier run's output this large takes a millisecond or more to empty
+// on ext4, and its close as much again; below it, less than a thread costs
+// to start.
+constexpr std::uint64_t large_output_size = 4 * 1024 * 1024;
+
+// Empties both outputs, before either is written. Where both hold a large
+// earlier run, at once, odd.dat on a thread of its own: a run stopped
+// between the two emptyings would leave one output empty and the other
+// with the whole of its old contents, so the two begin together, and
+// neither waits for the other's pages to be given back. A failure is logged
+// after both, odd.dat's first, as if one after the other. Returns whether
+// both were emptied of a large earlier run.
+bool empty_both(OutputFile& oddfile, OutputFile& evenfile)
 {
-    constexpr char hex_digits[] = "0123456789abcdef";
-    out << '\'';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == '\'') {
-            out << '\\' << c;
-        } else if (c == '\n') {
-            out << "\\n";
-        } else if (c == '\t') {
-            out << "\\t";
-        } else if (c == '\r') {
-            out << "\\r";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            out << "\\x" << hex_digits[byte >> 4] << hex_digits[byte & 0xf];
-        } else {
-            out << c;
+    const bool both_large = oddfile.bytes_held() >= large_output_size && evenfile.bytes_held() >= large_output_size;
+    int odd_failure = 0;
+    int even_failure = 0;
+    run_side_by_side(
+        both_large, [&] { odd_failure = oddfile.empty(); }, [&] { even_failure = evenfile.empty(); });
+    oddfile.note_failure(odd_failure);
+    evenfile.note_failure(even_failure);
+    return both_large;
+}
+
+// Closes both outputs, each checked: a file system may report a failed
+// write only at the close. Where both were emptied of a large earlier run,
+// at once, as ext4 then starts writing each out at its close. Failures are
+// logged even.dat's first, the reverse order of opening. Returns whether
+// both hold everything they were given.
+bool close_both(OutputFile& oddfile, OutputFile& evenfile, bool both_were_large)
+{
+    int odd_failure = 0;
+    int even_failure = 0;
+    run_side_by_side(
+        both_were_large, [&] { even_failure = evenfile.release(); }, [&] { odd_failure = oddfile.release(); });
+    evenfile.note_failure(even_failure);
+    oddfile.note_failure(odd_failure);
+    return evenfile.state().error == 0 && oddfile.state().error == 0;
+}
+
+// Whether the files as opened, and standard error, are four files, said
+// when they are not, or when that cannot be told. This decides, before any
+// output is emptied: a name may have come to mean another file since it
+// was looked at (a link swapped in between, or one through /proc/self/fd to
+// a file opened since), and standard error may have been sent into an
+// output (`2> odd.dat`, `> even.dat 2>&1`). Standard output is left out:
+// nothing is written there once the files are open.
+bool opened_files_are_distinct(
+    const FileState& infile, const FileState& oddfile, const FileState& evenfile, FileErrors& file_errors)
+{
+    const FileState standard_error{"standard error", standard_error_descriptor, &file_errors};
+    const FilePair<FileState> pairs[] = {{oddfile, infile}, {evenfile, infile}, {evenfile, oddfile},
+        {oddfile, standard_error}, {evenfile, standard_error}};
+    for (const FilePair<FileState>& pair : pairs) {
+        if (!pair.output.is_open() || !pair.other.is_open()) {
+            continue;  // reported already, and no file to destroy
+        }
+        FileIdentity output_id;
+        FileIdentity other_id;
+        for (const auto& [file, id] : {std::pair{&pair.output, &output_id}, std::pair{&pair.other, &other_id}}) {
+            if (const int reason = file->identify(*id)) {
+                report_file_errors(file_errors);
+                report_file_error(file->name, reason);
+                return false;
+            }
+        }
+        if (same_file(output_id, other_id)) {
+            report_same_file(pair, file_errors);
+            return false;
         }
     }
-    out << '\'';
+    return true;
 }
 
 // The index in kernel_table of the kernel that reads input.txt: the one
@@ -229,31 +264,28 @@ int main(int argc, char** argv)
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
         return EXIT_FAILURE;
     }
-    if (!names_are_distinct_files()) {
+    FileErrors file_errors;  // each file's failures, to be said in the order in which they happen
+    if (!names_are_distinct_files(file_errors)) {
         return EXIT_FAILURE;
     }
 
     InputFile infile(input_name, file_errors);
     OutputFile oddfile(odd_name, file_errors);
     OutputFile evenfile(even_name, file_errors);
-    if (!opened_files_are_distinct(infile.state(), oddfile.state(), evenfile.state())) {
+    if (!opened_files_are_distinct(infile.state(), oddfile.state(), evenfile.state(), file_errors)) {
         evenfile.close();  // as their destructors would, with any failure reported
         oddfile.close();
-        report_file_errors();
+        report_file_errors(file_errors);
         return EXIT_FAILURE;
     }
-    oddfile.start_writing();
-    evenfile.start_writing();
+    const bool both_were_large = empty_both(oddfile, evenfile);
 
     const SplitBuffers buffers = split_buffers(memory.get());
     const ReadStop stop =
         with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
 
-    bool complete = report_read_stop(stop);
-    // Closed in the reverse order of opening, each checked: a file system may
-    // report a failed write only at the close.
-    complete = evenfile.close() && complete;
-    complete = oddfile.close() && complete;
-    report_file_errors();
-    return complete ? EXIT_SUCCESS : EXIT_FAILURE;
+    const bool complete = report_read_stop(stop, file_errors);
+    const bool closed = close_both(oddfile, evenfile, both_were_large);
+    report_file_errors(file_errors);
+    return complete && closed ? EXIT_SUCCESS : EXIT_FAILURE;
 }

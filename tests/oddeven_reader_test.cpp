@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,13 @@
 #include <vector>
 
 #include "../oddeven_split/kernels/mark_moves.hpp"
+#include "../oddeven_split/side_by_side.hpp"
 #include "oddeven_reading.hpp"
+
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+#include <chrono>
+#include <thread>
+#endif
 
 namespace {
 
@@ -432,6 +439,44 @@ TEST(OddEvenWriter, LowestBitOfTheText)
     }
 }
 
+// The two pieces of work that the program hands to run_side_by_side (the
+// emptying, then the closing, of its two outputs) run at the same time: each
+// waits, at most ten seconds, for a sign that the other has begun, which one
+// after the other it would never see. Where a thread is not worth it, they
+// run one after the other, the thread's piece first.
+TEST(OddEvenFiles, SideBySideRunsTheTwoTogether)
+{
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+    std::atomic<bool> beside_began{false};
+    std::atomic<bool> here_began{false};
+    const auto other_began = [](const std::atomic<bool>& began) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!began.load() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+        }
+        return began.load();
+    };
+    bool beside_saw_here = false;
+    bool here_saw_beside = false;
+    run_side_by_side(
+        true,
+        [&] {
+            beside_began = true;
+            beside_saw_here = other_began(here_began);
+        },
+        [&] {
+            here_began = true;
+            here_saw_beside = other_began(beside_began);
+        });
+    EXPECT_TRUE(beside_saw_here);
+    EXPECT_TRUE(here_saw_beside);
+#endif
+    std::string order;
+    run_side_by_side(
+        false, [&] { order += "beside, "; }, [&] { order += "here"; });
+    EXPECT_EQ(order, "beside, here");
+}
+
 // Masks as a block's numbers make them, for move_marks_within_numbers:
 // runs of one to 63 bytes with gaps between them, each run's start its bit
 // of `to`, a byte inside it (its first significant digit) or its last byte
@@ -633,20 +678,24 @@ TEST(OddEvenKernels, MicrocodedBitMoves)
 TEST(OddEvenKernels, KernelTableAndChoice)
 {
     ASSERT_EQ(kernel_table.back().name, "swar");
-    std::size_t first_supported = built_kernel_count;
     for (std::size_t i = 0; i < built_kernel_count; ++i) {
         SCOPED_TRACE(kernel_table[i].name);
         EXPECT_EQ(
             with_kernel(i, [](auto kernel) { return std::string_view(decltype(kernel)::name); }), kernel_table[i].name);
-        for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_NE(kernel_table[j].name, kernel_table[i].name);
-        }
-        if (first_supported == built_kernel_count && kernel_table[i].supported() && kernel_table[i].preferred()) {
-            first_supported = i;
-        }
+        EXPECT_EQ(std::count_if(kernel_table.begin(), kernel_table.end(),
+                      [&](const KernelEntry& other) { return other.name == kernel_table[i].name; }),
+            1);
     }
-    ASSERT_LT(first_supported, built_kernel_count);
-    EXPECT_EQ(fastest_kernel_index(), first_supported);
+    // The rule: the chosen kernel runs here and is preferred (or is the
+    // words, which need neither), and none before it in the table is both.
+    const std::size_t chosen = fastest_kernel_index();
+    ASSERT_LT(chosen, built_kernel_count);
+    EXPECT_TRUE(kernel_table[chosen].supported());
+    EXPECT_TRUE(kernel_table[chosen].preferred() || chosen + 1 == built_kernel_count);
+    for (std::size_t earlier = 0; earlier < chosen; ++earlier) {
+        EXPECT_FALSE(kernel_table[earlier].supported() && kernel_table[earlier].preferred())
+            << kernel_table[earlier].name << " runs here, is preferred, and comes first";
+    }
     EXPECT_EQ(with_fastest_kernel([](auto kernel) { return std::string_view(decltype(kernel)::name); }),
-        kernel_table[first_supported].name);
+        kernel_table[chosen].name);
 }

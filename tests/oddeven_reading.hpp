@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "../oddeven_split/kernels/kernel_choice.hpp"
 #include "../oddeven_split/split.hpp"
 
 // The numbers read, as the text that `<<` writes for each, the file that

@@ -1,7 +1,10 @@
 # Run by ctest before the tests (a TEST_INCLUDE_FILES script, as
 # gtest_discover_tests writes one): adds e2e.oddeven_split.kernel.NAME for
-# each kernel that `oddeven_split --help` lists, the whole end-to-end module
-# once more through that kernel, named by ODDEVEN_SPLIT_KERNEL. The list is
+# each kernel that `oddeven_split --help` lists: the end-to-end cases whose
+# bytes the kernel reads (test_oddeven_split.ThroughTheKernel) once more
+# through that kernel, named by ODDEVEN_SPLIT_KERNEL. The rest of the module
+# (files, links, faults, limits) does not depend on the kernel and runs once,
+# in e2e.oddeven_split. The list is
 # the program's own, from its table of kernels, so a kernel added there is
 # tested here without a word in this file. A build with one kernel meets it
 # in e2e.oddeven_split already.
@@ -24,7 +27,7 @@ if(kernel_count LESS 2)
   return()
 endif()
 foreach(kernel IN LISTS kernels)
-  add_test(e2e.oddeven_split.kernel.${kernel} "${python}" -m unittest -v test_oddeven_split)
+  add_test(e2e.oddeven_split.kernel.${kernel} "${python}" -m unittest -v test_oddeven_split.ThroughTheKernel)
   set_tests_properties(e2e.oddeven_split.kernel.${kernel} PROPERTIES
     WORKING_DIRECTORY "${working_directory}"
     LABELS e2e

@@ -33,8 +33,9 @@ async function bundle(entry, format) {
 const scriptSafe = (text) => text.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
 const commentSafe = (text) => text.replace(/--/g, "- -");
 
-// block_picture draws "Look inside" (views/look_inside.js).
-const PROGRAMS = ["array_demo", "oddeven_split", "string_demo", "block_picture"];
+// The site's programs, as its build lists them, and block_picture, which
+// draws "Look inside" (views/look_inside.js).
+const PROGRAMS = [...JSON.parse(read("program-list.js").match(/PROGRAMS = (\[.*\]);/)[1]), "block_picture"];
 const embedded = {
   worker: await bundle("worker.js", "iife"),
   programs: Object.fromEntries(

@@ -10,6 +10,7 @@
 #define ODDEVEN_SPLIT_KERNELS_AVX2_KERNEL_HPP
 
 #include "instruction_sets.hpp"
+#include "x86_features.hpp"
 
 #if ODDEVEN_SPLIT_AVX2
 #include <immintrin.h>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "block_masks.hpp"
+#include "compiled_for.hpp"
 #include "ssse3_kernel.hpp"
 #include "swar_kernel.hpp"
 
@@ -132,6 +134,7 @@ struct Avx2Kernel {
     }
 };
 static_assert(ScanningKernel<Avx2Kernel> && HasPreference<Avx2Kernel>);
+ODDEVEN_SPLIT_COMPILED_FOR(Avx2Kernel, ODDEVEN_SPLIT_AVX2_CODE);
 #endif
 
 #endif

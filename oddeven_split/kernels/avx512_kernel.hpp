@@ -8,6 +8,7 @@
 #define ODDEVEN_SPLIT_KERNELS_AVX512_KERNEL_HPP
 
 #include "instruction_sets.hpp"
+#include "x86_features.hpp"
 
 #if ODDEVEN_SPLIT_AVX512
 #include <immintrin.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 
 #include "block_masks.hpp"
+#include "compiled_for.hpp"
 
 struct Avx512Kernel {
     static constexpr const char* name = "avx512";
@@ -81,6 +83,7 @@ struct Avx512Kernel {
     }
 };
 static_assert(ScanningKernel<Avx512Kernel>);
+ODDEVEN_SPLIT_COMPILED_FOR(Avx512Kernel, ODDEVEN_SPLIT_AVX512_CODE);
 #endif
 
 #endif

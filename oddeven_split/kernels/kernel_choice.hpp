@@ -1,12 +1,10 @@
 // The one place where the scanning kernel is chosen: the kernels that the
-// build contains, in the order of preference, with their names; the choice
-// at run time of the first that the processor runs and prefers; and
-// compiled_for, which runs the reading compiled for the chosen kernel's
-// instructions. A new kernel is a header of its own beside the others (its
-// macro in instruction_sets.hpp), a place in BuiltKernels, and a line of
-// ODDEVEN_SPLIT_COMPILED_FOR where it is compiled for instructions that the
-// rest of the program is not; the tests, --help and the end-to-end tests
-// take it from the table.
+// build contains, in the order of preference, with their names, and the
+// choice at run time of the first that the processor runs and prefers. A
+// new kernel is a header of its own beside the others (its macro in
+// instruction_sets.hpp, its line of ODDEVEN_SPLIT_COMPILED_FOR in the
+// header) and a place in BuiltKernels; the tests, --help and the end-to-end
+// tests take it from the table.
 #ifndef ODDEVEN_SPLIT_KERNELS_KERNEL_CHOICE_HPP
 #define ODDEVEN_SPLIT_KERNELS_KERNEL_CHOICE_HPP
 
@@ -62,9 +60,9 @@ bool kernel_preferred()
     }
 }
 
-// A row of the table of kernels: its name ("avx512", "avx2", "ssse3",
-// "sse2", "simd128", "swar"), whether this processor can run it, and
-// whether, if so, it is the one to choose over the kernels after it.
+// A row of the table of kernels: its name (the kernel's `name`, which --help
+// lists), whether this processor can run it, and whether, if so, it is the
+// one to choose over the kernels after it.
 struct KernelEntry {
     std::string_view name;
     bool (*supported)();
@@ -129,7 +127,7 @@ auto with_fastest_kernel(F f)
 }
 
 // The length of the names of the build's kernels in the order of the
-// table, `separator` between two: "avx512, avx2, ssse3, sse2, swar".
+// table, `separator` between two (", " for --help).
 constexpr std::size_t kernel_names_size(std::string_view separator)
 {
     std::size_t size = 0;
@@ -150,66 +148,6 @@ constexpr char* write_kernel_names(char* at, std::string_view separator)
         at = std::copy(kernel_table[i].name.begin(), kernel_table[i].name.end(), at);
     }
     return at;
-}
-
-// compiled_for<Kernel>(f) returns f(), with f and everything that it calls
-// compiled into one function (flattened) for the instructions that the
-// kernel needs, so that the kernel's functions are inlined into the reader's
-// loops: a function compiled for more instructions than the code around it
-// is never inlined there. A kernel without instructions of its own is not
-// flattened: its code is inlined anyway, or was found faster left to the
-// compiler.
-template <typename Kernel>
-struct CompiledFor {
-    template <typename F>
-    static auto run(F f)
-    {
-        return f();
-    }
-};
-
-// The CompiledFor of a kernel whose code is flattened, and compiled for
-// `target_attributes` (empty where the kernel needs no instructions that the
-// rest of the program lacks). One macro, not a template: the target
-// attribute takes a string literal, which neither a template parameter nor a
-// constexpr member of the kernel can supply, so each kernel compiled for
-// instructions of its own needs a function of its own, written out. (The
-// attribute cannot stand in parentheses, as clang-tidy would have a macro
-// argument stand.)
-// NOLINTBEGIN(bugprone-macro-parentheses)
-#define ODDEVEN_SPLIT_COMPILED_FOR(Kernel, target_attributes)                                                          \
-    template <>                                                                                                        \
-    struct CompiledFor<Kernel> {                                                                                       \
-        template <typename F>                                                                                          \
-        [[gnu::flatten]] target_attributes static auto run(F f)                                                        \
-        {                                                                                                              \
-            return f();                                                                                                \
-        }                                                                                                              \
-    }
-// NOLINTEND(bugprone-macro-parentheses)
-
-// The word kernel, flattened as the others are: its compressing path is
-// long, and a compiler left to itself calls it as a function of its own.
-#if defined(__GNUC__) || defined(__clang__)
-ODDEVEN_SPLIT_COMPILED_FOR(SwarKernel, );
-#endif
-#if ODDEVEN_SPLIT_SSE2 == 2
-ODDEVEN_SPLIT_COMPILED_FOR(Sse2Kernel, ODDEVEN_SPLIT_SSE2_CODE);
-#endif
-#if ODDEVEN_SPLIT_SSSE3
-ODDEVEN_SPLIT_COMPILED_FOR(Ssse3Kernel, ODDEVEN_SPLIT_SSSE3_CODE);
-#endif
-#if ODDEVEN_SPLIT_AVX2
-ODDEVEN_SPLIT_COMPILED_FOR(Avx2Kernel, ODDEVEN_SPLIT_AVX2_CODE);
-#endif
-#if ODDEVEN_SPLIT_AVX512
-ODDEVEN_SPLIT_COMPILED_FOR(Avx512Kernel, ODDEVEN_SPLIT_AVX512_CODE);
-#endif
-
-template <typename Kernel, typename F>
-auto compiled_for(F f)
-{
-    return CompiledFor<Kernel>::run(f);
 }
 
 #endif

@@ -7,6 +7,7 @@
 #define ODDEVEN_SPLIT_KERNELS_SSE2_KERNEL_HPP
 
 #include "instruction_sets.hpp"
+#include "x86_features.hpp"
 
 #if ODDEVEN_SPLIT_SSE2
 #include <emmintrin.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 #include "block_masks.hpp"
+#include "compiled_for.hpp"
 #include "lane_scans.hpp"
 
 // One SSE2 register's bytes, for lane_scans.hpp.
@@ -83,6 +85,9 @@ struct Sse2Kernel {
     }
 };
 static_assert(ScanningKernel<Sse2Kernel>);
+#if ODDEVEN_SPLIT_SSE2 == 2
+ODDEVEN_SPLIT_COMPILED_FOR(Sse2Kernel, ODDEVEN_SPLIT_SSE2_CODE);
+#endif
 #endif
 
 #endif

@@ -10,6 +10,7 @@
 #define ODDEVEN_SPLIT_KERNELS_SSSE3_KERNEL_HPP
 
 #include "instruction_sets.hpp"
+#include "x86_features.hpp"
 
 #if ODDEVEN_SPLIT_SSSE3
 #include <tmmintrin.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 #include "block_masks.hpp"
+#include "compiled_for.hpp"
 #include "gathering_shuffles.hpp"
 #include "mark_moves.hpp"
 #include "sse2_kernel.hpp"
@@ -67,6 +69,7 @@ struct Ssse3Kernel {
     }
 };
 static_assert(ScanningKernel<Ssse3Kernel> && MovesMarksWithinNumbers<Ssse3Kernel>);
+ODDEVEN_SPLIT_COMPILED_FOR(Ssse3Kernel, ODDEVEN_SPLIT_SSSE3_CODE);
 #endif
 
 #endif

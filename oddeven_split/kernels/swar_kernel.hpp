@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "block_masks.hpp"
+#include "compiled_for.hpp"
 #include "mark_moves.hpp"
 #include "word_primitives.hpp"
 
@@ -212,5 +213,11 @@ struct SwarKernel {
     }
 };
 static_assert(ScanningKernel<SwarKernel> && MovesMarksWithinNumbers<SwarKernel> && WritesBothFilesAtOnce<SwarKernel>);
+
+// Flattened as the others are: its compressing path is long, and a compiler
+// left to itself calls it as a function of its own.
+#if defined(__GNUC__) || defined(__clang__)
+ODDEVEN_SPLIT_COMPILED_FOR(SwarKernel, );
+#endif
 
 #endif

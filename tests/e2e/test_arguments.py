@@ -27,7 +27,19 @@ CASES = [
     (["--help", "extra"], 2, b"", usage_error(b"extra")),
     (["extra", "--help"], 2, b"", usage_error(b"extra")),
     (["--version", "--help"], 2, b"", usage_error(b"--help")),
+    # Quoted on one line: a line feed, a tab, a carriage return, a terminal's
+    # escape sequence and a byte past ASCII are shown escaped, not obeyed; a
+    # quote or a backslash inside is escaped too.
+    (["two\nlines"], 2, b"", usage_error(b"two\\nlines")),
+    (["a\tb\rc"], 2, b"", usage_error(b"a\\tb\\rc")),
+    (["\x1b[2Jred"], 2, b"", usage_error(b"\\x1b[2Jred")),
+    (["it's", "x"], 2, b"", usage_error(b"it\\'s")),
+    (["back\\slash"], 2, b"", usage_error(b"back\\\\slash")),
 ]
+# Windows hands a program its arguments in the console's code page, not as
+# these bytes.
+if not ON_WINDOWS:
+    CASES.append((["caf\u00e9"], 2, b"", usage_error(b"caf\\xc3\\xa9")))
 
 # A working directory as a user of oddeven_split leaves it.
 FILES = {"input.txt": b"1 2 3\n", "odd.dat": b"old odd ", "even.dat": b"old even "}

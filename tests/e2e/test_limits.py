@@ -12,12 +12,9 @@ from harness import (ON_WINDOWS, PROGRAM_NAME, RUN_PREFIX, TRIVIAL_PROGRAM, Prog
 
 NAME = PROGRAM_NAME.encode()
 
-# A normal run of each program: its arguments, standard input and files.
-NORMAL_RUN = {
-    "array_demo": ([], b""),
-    "string_demo": ([], b"Hello\n"),
-    "oddeven_split": ([], b""),
-}
+# A normal run of a program: no arguments, and the standard input of the
+# programs that read one (any other reads nothing, or meets its end).
+NORMAL_STDIN = {"string_demo": b"Hello\n"}
 
 # Which runs print to standard output: every program answers --help, and two
 # print their work.
@@ -55,9 +52,9 @@ class Limits(ProgramTest):
     @needs("RLIMIT_STACK")
     @unittest.skipUnless(TRIVIAL_PROGRAM, "the least C++ program is not built here")
     def test_small_stack(self):
-        args, stdin = NORMAL_RUN[PROGRAM_NAME]
+        stdin = NORMAL_STDIN.get(PROGRAM_NAME, b"")
         (self.workdir / "input.txt").write_bytes(b"1 2 3 4 5\n")
-        expected = run(stdin, cwd=self.workdir, args=args)
+        expected = run(stdin, cwd=self.workdir)
         self.assertEqual(expected.status, 0)
         tried = []
         for limit_kib in range(4, 65, 2):
@@ -66,7 +63,7 @@ class Limits(ProgramTest):
                 continue
             tried.append(limit_kib)
             with self.subTest(limit_kib=limit_kib):
-                self.assertEqual(run(stdin, cwd=self.workdir, args=args, before_start=limit), expected)
+                self.assertEqual(run(stdin, cwd=self.workdir, before_start=limit), expected)
         if not tried:
             self.skipTest("the least C++ program runs under none of these stack limits here")
         if not RUN_PREFIX:

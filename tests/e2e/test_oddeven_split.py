@@ -73,7 +73,7 @@ def setUpModule():
             raise unittest.SkipTest(done.stderr.decode().strip())
 
 
-class OddEvenSplit(ProgramTest):
+class SplitTest(ProgramTest):
     def write(self, name, data):
         (self.workdir / name).write_bytes(data)
 
@@ -84,6 +84,13 @@ class OddEvenSplit(ProgramTest):
         self.assertEqual(self.read("odd.dat"), odd)
         self.assertEqual(self.read("even.dat"), even)
 
+
+# The cases whose bytes the scanning kernel reads: the table of inputs, line
+# ends, and a large input across many chunk borders. Each kernel of the build
+# runs this class once more (e2e.oddeven_split.kernel.NAME); the files, the
+# links, the faults and the limits below do not depend on the kernel, whose
+# every function the unit tests and the fuzzer compare with >> already.
+class ThroughTheKernel(SplitTest):
     # Every case starts with stale outputs, which must be emptied, never appended to.
     def test_cases(self):
         for text, odd, even, status, stderr in CASES:
@@ -115,6 +122,31 @@ class OddEvenSplit(ProgramTest):
                            stderr=ERR + b"input.txt:1:4: not an integer\n")
         self.assertOutputs(b"1 ", b"2 ")
 
+    # Numbers split across the program's read blocks, on a larger input than
+    # the cases above, arrive whole and in order; text where no number
+    # begins, after dozens of chunk borders, is placed by the line feeds
+    # counted in every chunk before it.
+    def test_large_input(self):
+        values = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(200000)]
+        separators = [b" ", b"\n", b"\t", b"  ", b"\r\n"]
+        text = b"".join(str(v).encode() + separators[i % 5] for i, v in enumerate(values))
+        odd = b"".join(str(v).encode() + b" " for v in values if v % 2)
+        even = b"".join(str(v).encode() + b" " for v in values if v % 2 == 0)
+        self.write("input.txt", text)
+        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
+        self.assertOutputs(odd, even)
+        # 200000 values, two in five followed by a line break: 80000 lines
+        # end before the last line, which holds the last value and then "7x".
+        self.assertEqual(text.count(b"\n"), 80000)
+        last_line = text[text.rindex(b"\n") + 1:] + b"7x"
+        self.write("input.txt", text + b"7x")
+        self.assertRun(run(cwd=self.workdir), 1, stdout=b"",
+                       stderr=ERR + b"input.txt:80001:%d: not an integer\n" % len(last_line))
+        self.assertOutputs(odd + b"7 ", even)
+
+
+
+class OddEvenSplit(SplitTest):
     # A missing input is reported, and both outputs are still created empty.
     @essential
     def test_missing_input(self):
@@ -161,23 +193,13 @@ class OddEvenSplit(ProgramTest):
                        stderr=ERR + b"odd.dat: No space left on device\n")
         self.assertEqual(self.read("even.dat"), b"2 ")
 
-    # Numbers split across the program's read blocks, on a larger input than
-    # the cases above, arrive whole and in order.
-    def test_large_input(self):
-        values = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(200000)]
-        separators = [b" ", b"\n", b"\t", b"  ", b"\r\n"]
-        text = b"".join(str(v).encode() + separators[i % 5] for i, v in enumerate(values))
-        self.write("input.txt", text)
-        self.assertRun(run(cwd=self.workdir), 0, stdout=b"")
-        self.assertOutputs(b"".join(str(v).encode() + b" " for v in values if v % 2),
-                           b"".join(str(v).encode() + b" " for v in values if v % 2 == 0))
-
     # A run stopped part-way over old outputs twice as long as the new ones,
-    # by a signal it cannot catch (SIGKILL: the OOM killer, `timeout -k`) or
-    # by one that ends it by default (SIGTERM, SIGINT): it ends as the signal
-    # says, and each output holds the start of what the run would have
-    # written and not one byte of its old contents, since the outputs are
-    # emptied before they are written.
+    # or large enough (5 MiB each) to be emptied at once on two threads, by a
+    # signal it cannot catch (SIGKILL: the OOM killer, `timeout -k`) or by one
+    # that ends it by default (SIGTERM, SIGINT): it ends as the signal says,
+    # and each output holds the start of what the run would have written and
+    # not one byte of its old contents, since both outputs are emptied before
+    # either is written.
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or PROGRAM.endswith(".wasm"),
                      "the signals are POSIX ones, sent to the program itself, not to an emulator")
     def test_stopped_part_way_over_old_outputs(self):
@@ -185,12 +207,14 @@ class OddEvenSplit(ProgramTest):
         text = b" ".join(b"%d" % n for n in numbers) + b" "
         odd = b"".join(b"%d " % n for n in numbers if n % 2)
         even = b"".join(b"%d " % n for n in numbers if n % 2 == 0)
-        for signal_number in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT):
-            with self.subTest(signal=signal_number.name):
+        cases = [(signal_number, old_size) for signal_number in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT)
+                 for old_size in (None, 5 << 20)]
+        for signal_number, old_size in cases:
+            with self.subTest(signal=signal_number.name, old_size=old_size):
                 for name in ("input.txt", "odd.dat", "even.dat"):
                     (self.workdir / name).unlink(missing_ok=True)
-                self.write("odd.dat", b"x" * (2 * len(odd)))
-                self.write("even.dat", b"x" * (2 * len(even)))
+                self.write("odd.dat", b"x" * (old_size or 2 * len(odd)))
+                self.write("even.dat", b"x" * (old_size or 2 * len(even)))
                 os.mkfifo(self.workdir / "input.txt")
                 process = subprocess.Popen([PROGRAM], cwd=self.workdir, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -284,6 +308,35 @@ class OddEvenSplit(ProgramTest):
                 done = run(cwd=self.workdir, before_start=lambda: [os.close(fd) for fd in closed])
                 self.assertEqual(done.status, 1)
                 self.assertOutputs(b"3 ", b"")
+
+    # Standard error sent into an output (`2> odd.dat`, `2>> even.dat`,
+    # `> odd.dat 2>&1`) is refused before either output is emptied or
+    # written, status 1: the one line that says so lands in that file, after
+    # whatever the shell left there (nothing after `>`, the old bytes after
+    # `>>`), and the other files keep theirs.
+    @needs("closed descriptors")
+    @unittest.skipIf(ON_WINDOWS, "the descriptors are arranged before the start through POSIX calls")
+    def test_standard_error_that_is_an_output(self):
+        old = {"input.txt": b"1 2 3 x", "odd.dat": b"old odd ", "even.dat": b"old even "}
+        cases = [("odd.dat", os.O_TRUNC, False), ("even.dat", os.O_APPEND, False), ("odd.dat", os.O_TRUNC, True)]
+        for name, mode, also_stdout in cases:
+            with self.subTest(stderr=name, append=mode == os.O_APPEND, also_stdout=also_stdout):
+                for each, data in old.items():
+                    self.write(each, data)
+
+                def redirect(path=self.workdir / name, mode=mode, also_stdout=also_stdout):
+                    fd = os.open(path, os.O_WRONLY | mode)
+                    os.dup2(fd, 2)
+                    if also_stdout:
+                        os.dup2(fd, 1)
+                    os.close(fd)
+
+                self.assertRun(run(cwd=self.workdir, before_start=redirect), 1, stdout=b"", stderr=b"")
+                expected = dict(old)
+                expected[name] = ((old[name] if mode == os.O_APPEND else b"")
+                                  + ERR + name.encode() + b": is the same file as standard error\n")
+                for each, data in expected.items():
+                    self.assertEqual(self.read(each), data, each)
 
     # An output that is the input, or the other output, under another name:
     # said in one line, and no file is emptied or changed (an empty file that
@@ -593,16 +646,23 @@ class OddEvenSplit(ProgramTest):
     # Under every address-space limit from far too small to plenty, the
     # program either cannot start (the loader says so), or says it has no
     # memory and leaves the files alone, or does the whole job: it never ends
-    # by a signal.
+    # by a signal. The old outputs are large (5 MiB, mostly a hole), so that
+    # the program would empty them on a thread of its own, which such a
+    # limit may not leave room for: then it empties them one after the other.
     @needs("RLIMIT_AS")
     @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or SANITIZED,
                      "an address-space limit applies to a native program alone")
     def test_tight_memory(self):
         self.write("input.txt", b"1 2 3 4 5")
         statuses = set()
+        old_size = 5 << 20
+        old_odd = b"old odd ".ljust(old_size, b"\0")
+        old_even = b"old even ".ljust(old_size, b"\0")
         for limit_kib in range(1024, 24 * 1024, 16):
-            self.write("odd.dat", b"old odd ")
-            self.write("even.dat", b"old even ")
+            for name, head in (("odd.dat", b"old odd "), ("even.dat", b"old even ")):
+                with open(self.workdir / name, "wb") as old:
+                    old.write(head)
+                    old.truncate(old_size)
             limit = limit_kib * 1024
             done = run(cwd=self.workdir,
                        before_start=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
@@ -615,7 +675,7 @@ class OddEvenSplit(ProgramTest):
                 else:
                     if done.status == 1:
                         self.assertEqual(done.stderr, ERR + b"Cannot allocate memory\n")
-                    self.assertOutputs(b"old odd ", b"old even ")
+                    self.assertOutputs(old_odd, old_even)
             if done.status == 0:
                 break
         # The limits crossed the one below which the program's own memory is refused.

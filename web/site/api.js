@@ -8,7 +8,11 @@ import { load, prepareWorkers, release, run } from "./programs.js";
 import { createTaskApi } from "./tasks-api.js";
 import { picture } from "./views/look_inside.js";
 
-export const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
+// The programs, as the site build lists them (cmake/Programs.cmake, written
+// into program-list.js by web/CMakeLists.txt).
+import { PROGRAMS } from "./program-list.js";
+
+export { PROGRAMS };
 
 // `embedded`: the one-file page's worker code and programs, or undefined to
 // fetch them beside this module.

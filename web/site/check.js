@@ -39,6 +39,8 @@ function randomInput(next) {
   return tokens.join("");
 }
 
+// The cases of `program`; a program without cases of its own here is
+// refused by name, rather than checked on another program's cases.
 export function checkCases(program, seed) {
   if (program === "array_demo") return [{ name: "its run" }];
   if (program === "string_demo") {
@@ -51,6 +53,7 @@ export function checkCases(program, seed) {
       typed("end of input at once", ""),
     ];
   }
+  if (program !== "oddeven_split") throw new Error(`check.js has no cases for the program ${JSON.stringify(program)}`);
   const next = generator(seed);
   return [
     split("signs", "+5 -3 +0 -0 7 -8"),

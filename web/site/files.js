@@ -2,6 +2,7 @@
 // geometrically and can be given from outside (a kept buffer whose pages are
 // mapped already), and the program's writes taken straight from its memory.
 import { File, OpenFile, wasi as defs } from "./vendor/browser_wasi_shim/index.js";
+import { concat } from "./bytes.js";
 
 // A file whose storage grows geometrically. The shim's own file copies all of
 // its bytes on each write that makes it longer, which turns a split of 16 MiB
@@ -9,12 +10,16 @@ import { File, OpenFile, wasi as defs } from "./vendor/browser_wasi_shim/index.j
 // be: every fresh buffer costs its pages, a few milliseconds a MiB.
 export class GrowingFile extends File {
   // A file that holds `bytes` themselves, not a copy of them, until it is
-  // changed: `origin` names the given file whose bytes it holds. Its first
+  // changed: a Uint8Array, or an array of them holding the file's bytes one
+  // after the other (the parts a run's files arrive in), read where they
+  // lie. `origin` names the given file whose bytes it holds. Its first
   // change moves its bytes into `storage(length)`, storage of the run's own.
   static holding(bytes, origin, storage) {
     const file = new GrowingFile(new Uint8Array(0));
-    file.store = bytes;
-    file.length = bytes.byteLength;
+    const pieces = Array.isArray(bytes) ? bytes : [bytes];
+    if (pieces.length === 1) file.store = pieces[0];
+    else file.pieces = pieces;
+    file.length = pieces.reduce((sum, piece) => sum + piece.byteLength, 0);
     file.origin = origin;
     file.storage = storage;
     return file;
@@ -24,10 +29,40 @@ export class GrowingFile extends File {
   own() {
     if (this.storage == null) return;
     const store = this.storage(this.length);
-    store.set(this.data);
+    let at = 0;
+    for (const piece of this.pieces ?? [this.store]) {
+      if (at >= this.length) break;
+      const count = Math.min(piece.byteLength, this.length - at);
+      store.set(piece.subarray(0, count), at);
+      at += count;
+    }
+    this.pieces = undefined;
     this.store = store;
     this.storage = null;
     this.origin = null;
+  }
+
+  // The bytes from `from` to `to`: a view of the storage, or of the piece
+  // that holds them all; a copy only where they span two pieces, in a
+  // buffer that the next such read reuses (the shim copies what a read
+  // gives into the program's memory at once; fresh memory would cost its
+  // pages at every read).
+  bytes(from, to) {
+    if (this.pieces === undefined) return this.store.subarray(from, to);
+    const length = Math.max(to - from, 0);
+    if (!(this.spanned?.byteLength >= length)) this.spanned = new Uint8Array(length);
+    const copy = this.spanned.subarray(0, length);
+    let start = 0;
+    for (const piece of this.pieces) {
+      const end = start + piece.byteLength;
+      if (from < end && start < to) {
+        if (from >= start && to <= end) return piece.subarray(from - start, to - start);
+        const first = Math.max(from, start);
+        copy.set(piece.subarray(first - start, Math.min(to, end) - start), first - from);
+      }
+      start = end;
+    }
+    return copy;
   }
 
   // An empty file whose bytes will be written into `store`.
@@ -37,18 +72,29 @@ export class GrowingFile extends File {
     return file;
   }
 
+  // The bytes in one array: pieces are joined first, into memory of the
+  // file's own, which still holds the given bytes (their origin stays).
   get data() {
+    if (this.pieces !== undefined) {
+      this.store = concat(this.pieces);
+      this.pieces = undefined;
+    }
     return this.store.subarray(0, this.length);
+  }
+
+  get size() {
+    return BigInt(this.length);
   }
 
   // The shim sets the data only to change the file. Emptied (opened with
   // O_TRUNC), the file keeps its storage for the bytes written next.
   set data(bytes) {
-    if (bytes.byteLength === 0 && this.store !== undefined) {
+    if (bytes.byteLength === 0 && this.length !== undefined) {
       this.length = 0;
       this.own();
     } else {
       this.store = bytes;
+      this.pieces = undefined;
       this.length = bytes.byteLength;
       this.storage = null;
     }
@@ -110,7 +156,16 @@ export class GrowingOpenFile extends OpenFile {
 
   fd_pread(size, offset) {
     const from = Math.min(Number(offset), this.file.length);
-    return { ret: defs.ERRNO_SUCCESS, data: this.file.data.subarray(from, from + size) };
+    return { ret: defs.ERRNO_SUCCESS, data: this.file.bytes(from, Math.min(from + size, this.file.length)) };
+  }
+
+  // The shim's own would join a file held in pieces to learn its length.
+  fd_seek(offset, whence) {
+    if (whence !== defs.WHENCE_END) return super.fd_seek(offset, whence);
+    const at = BigInt(this.file.length) + offset;
+    if (at < 0n) return { ret: defs.ERRNO_INVAL, offset: 0n };
+    this.file_pos = at;
+    return { ret: defs.ERRNO_SUCCESS, offset: at };
   }
 
   fd_write(data) {

@@ -28,6 +28,12 @@ const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView
 );
 const tasks = createTaskViews({ playground, editors });
 const loading = document.getElementById("loading");
+// Every program of the build's list has its section and view on this page;
+// one that has none is named, and the page does not start.
+const withoutSection = PROGRAMS.filter((program) => !views.some((view) => view.program === program));
+const sections = withoutSection.length === 0
+  ? Promise.resolve()
+  : Promise.reject(new Error(`this page has no section for the program ${JSON.stringify(withoutSection[0])}`));
 
 // A page opened by a link shows its case in its program's view, and its
 // edited sources in the editor, marked, not built; or a teacher's task,
@@ -59,7 +65,7 @@ const sayLink = (read) => {
 
 // Ready: the programs compiled, each view's own loading done, a link's case
 // open, every Run button enabled.
-Promise.all([playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
+Promise.all([sections, playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
   async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
     const read = await openLinkedCase();

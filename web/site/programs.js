@@ -34,16 +34,25 @@ export async function load(names, base, embedded) {
 }
 
 // Workers waiting for a run. One is started ahead, so that a run does not
-// wait for a worker to start; more are started when runs overlap.
+// wait for a worker to start, and another whenever none is left but never
+// while a program works: when a run ends without giving its worker back
+// (stopped, or failed), or when its program waits for typed input (so that
+// another run meanwhile finds one ready). A worker's start, its modules
+// fetched and compiled (through the service worker, once the site has
+// one), takes a core for some 100 ms, which a run beside it waits for on a
+// machine of two. Runs that overlap otherwise start one at once.
 const idle = [];
 const IDLE_WORKERS = 2;
 let workerSource = null;
+const spareWorker = () => {
+  if (idle.length === 0) idle.push(startWorker());
+};
 
 // `source`: the worker's code as text (the one-file page makes its worker
 // from that), or undefined for worker.js beside this module.
 export function prepareWorkers(source) {
   workerSource = source ?? null;
-  if (idle.length === 0) idle.push(startWorker());
+  spareWorker();
 }
 
 function startWorker() {
@@ -64,9 +73,9 @@ function startWorker() {
 // written into the larger ones; those become the caller's, and come back
 // here only through release(). At most KEPT bytes are kept, none of a
 // buffer smaller than SMALLEST. Once no run has gone for IDLE_AFTER ms, the
-// page keeps at most IDLE_KEPT bytes of them and each idle worker lets go of
-// its own (TRIM): an idle page holds at most 16 MiB for runs to come, where
-// a burst of large runs may hold 128 MiB here and 128 MiB in each worker.
+// page keeps at most IDLE_KEPT bytes of them: an idle page holds at most
+// 16 MiB for runs to come, where a burst of large runs may hold 128 MiB
+// here. A worker keeps nothing between runs.
 const KEPT = 128 * 1024 * 1024;
 const SMALLEST = 64 * 1024;
 const STORES = 4;
@@ -84,7 +93,6 @@ function trimWhenIdle() {
     if (running > 0) return;
     kept.sort((a, b) => a.byteLength - b.byteLength);
     while (keptBytes() > IDLE_KEPT) kept.pop();
-    for (const worker of idle) worker.postMessage({ type: message.TRIM });
   }, IDLE_AFTER);
 }
 
@@ -135,12 +143,13 @@ const nextTask = () =>
 // whenever copying has held it for SLICE ms: copying 48 MiB to fresh memory
 // at once would hold the page up some 250 ms, while copying to memory
 // already mapped takes about a millisecond for 16 MiB. The parts are moved
-// to the worker together, and back with its answer; no buffer larger than a
-// part is made on the page's thread, where a large one may set off a long
-// garbage collection. The caller's bytes stay. Resolves to {files: [{name,
-// at, size}], size, parts, given} (`at` counts from the first part's start;
-// `given`: each file's bytes as a Uint8Array), or null once `going()` says no.
-const PART = 1024 * 1024;
+// to the worker together, read there where they lie, and come back with its
+// answer; no buffer larger than a part is made on the page's thread, where
+// a large one may set off a long garbage collection. The caller's bytes
+// stay. Resolves to {files: [{name, at, size}], size, parts, given} (`at`
+// counts from the first part's start; `given`: each file's bytes as a
+// Uint8Array), or null once `going()` says no.
+const { PART } = message;
 const SLICE = 4;
 
 async function stageFiles(files, going) {
@@ -200,7 +209,6 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
   if (signal?.aborted) return Promise.reject(stopped());
   const input = stdin instanceof Input ? stdin : new Input(stdin);
   const worker = idle.pop() ?? startWorker();
-  if (idle.length === 0) idle.push(startWorker());
   running++;
   clearTimeout(trimTimer);
 
@@ -216,6 +224,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
       worker.onmessage = worker.onerror = worker.onmessageerror = null;
       if (reuse && idle.length < IDLE_WORKERS) idle.push(worker);
       else worker.terminate();
+      spareWorker();
       running--;
       trimWhenIdle();
     };
@@ -228,6 +237,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
       if (data.type === message.OUTPUT) {
         onOutput?.(data.fd, data.bytes);
       } else if (data.type === message.WAITING) {
+        spareWorker();
         onWaiting?.();
       } else if (data.type === message.DONE) {
         settle(true);
@@ -281,7 +291,6 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
             suspend,
             stream: onOutput !== undefined,
             files: staged.files,
-            size: staged.size,
             parts: staged.parts,
             stores: stores.map((store) => new Uint8Array(store)),
             room,

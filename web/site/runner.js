@@ -83,9 +83,10 @@ class InputDevice extends Device {
 }
 
 // Runs `module` as the program `name` to its end: `args` (strings), `stdin`
-// (an Input, or bytes or a string read to their end), `files` (name to bytes
-// or string: the working directory before the run, bytes taken as they are,
-// not copied, and written to by the run) and `onOutput(fd, bytes)`
+// (an Input, or bytes or a string read to their end), `files` (name to bytes,
+// an array of Uint8Arrays that hold a file's bytes one after the other, or a
+// string: the working directory before the run, bytes read where they lie,
+// never copied nor written to) and `onOutput(fd, bytes)`
 // for each write to standard output (1) or error (2) as it happens. With
 // `suspend` (where the browser can), a read of an Input that is still empty
 // waits for its next bytes, after calling `onWaiting()`. Each file that the
@@ -99,10 +100,10 @@ class InputDevice extends Device {
 // (null when the program ended by a trap, with `trap` its message), both
 // outputs whole, the working directory after the run (views of the files'
 // storage, each a buffer of its own, but for the given files left as they
-// were, which stay views of the given bytes) and, for each file that still holds the bytes
-// given for a file, unchanged, the name it was given under. Rejects with NeedInput when the
-// program reads an Input that is neither ended nor holds bytes, and the
-// browser cannot suspend it until they come.
+// were, which are what was given) and, for each file that still holds the
+// bytes given for a file, unchanged, the name it was given under. Rejects
+// with NeedInput when the program reads an Input that is neither ended nor
+// holds bytes, and the browser cannot suspend it until they come.
 export async function run(
   module,
   name,
@@ -118,7 +119,12 @@ export async function run(
   };
   const directory = new PreopenDirectory(
     ".",
-    new Map(Object.entries(files).map(([file, data]) => [file, GrowingFile.holding(asBytes(data), file, storage)])),
+    new Map(
+      Object.entries(files).map(([file, data]) => [
+        file,
+        GrowingFile.holding(Array.isArray(data) ? data : asBytes(data), file, storage),
+      ]),
+    ),
   );
   growNewFiles(directory.dir, storage);
   // The shim logs every system call unless told not to.
@@ -163,8 +169,12 @@ export async function run(
   const unchanged = {};
   for (const [file, entry] of directory.dir.contents) {
     if (!(entry instanceof File)) continue;
-    after[file] = entry instanceof GrowingFile ? entry.data : entry.data.slice();
-    if (entry.origin != null) unchanged[file] = entry.origin;
+    if (entry.origin != null) {
+      unchanged[file] = entry.origin;
+      after[file] = files[entry.origin];
+    } else {
+      after[file] = entry instanceof GrowingFile ? entry.data : entry.data.slice();
+    }
   }
   const result = { status, stdout: stdout.bytes(), stderr: stderr.bytes(), files: after, unchanged };
   if (trap !== undefined) result.trap = trap;

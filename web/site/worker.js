@@ -6,10 +6,22 @@ import * as message from "./protocol.js";
 import { run } from "./runner.js";
 
 let input = null;
-// The files of the run, joined: kept for the next runs up to KEPT bytes, so
-// that its pages stay mapped, until the page says the worker is idle (TRIM).
-const KEPT = 128 * 1024 * 1024;
-let joined = new Uint8Array(0);
+
+// The `size` bytes at `at` of the parts, one after the other, as views of
+// the parts that hold them: a given file is read where it arrived, never
+// copied here (a copy of 16 MiB to memory new to the worker takes 50 ms or
+// more).
+function piecesOf(parts, at, size) {
+  const pieces = [];
+  for (let from = at; from < at + size; ) {
+    const part = Math.floor(from / message.PART);
+    const offset = from - part * message.PART;
+    const count = Math.min(at + size - from, message.PART - offset);
+    pieces.push(new Uint8Array(parts[part], offset, count));
+    from += count;
+  }
+  return pieces;
+}
 
 self.onmessage = async ({ data }) => {
   if (data.type === message.INPUT) {
@@ -20,18 +32,9 @@ self.onmessage = async ({ data }) => {
     input?.end();
     return;
   }
-  if (data.type === message.TRIM) {
-    joined = new Uint8Array(0);
-    return;
-  }
   if (data.type !== message.RUN) return;
-  const { module, name, args, stdin, live, suspend, stream, size, parts, stores, room } = data;
-  if (joined.byteLength < size) joined = new Uint8Array(size);
-  for (const [i, part] of parts.entries()) {
-    const at = i * part.byteLength;
-    joined.set(new Uint8Array(part, 0, Math.min(part.byteLength, size - at)), at);
-  }
-  const files = Object.fromEntries(data.files.map(({ name: file, at, size: length }) => [file, joined.subarray(at, at + length)]));
+  const { module, name, args, stdin, live, suspend, stream, parts, stores, room } = data;
+  const files = Object.fromEntries(data.files.map(({ name: file, at, size }) => [file, piecesOf(parts, at, size)]));
   input = new Input(stdin, !live);
   const onOutput = stream
     ? (fd, bytes) => {
@@ -57,10 +60,6 @@ self.onmessage = async ({ data }) => {
     for (const [file, bytes] of Object.entries(written)) {
       if (Object.hasOwn(unchanged, file)) {
         after[file] = { same: unchanged[file] };
-      } else if (bytes.buffer === joined.buffer) {
-        // Changed where it was given, in the worker's own buffer.
-        after[file] = bytes.slice();
-        moved.add(after[file].buffer);
       } else {
         after[file] = bytes;
         moved.add(bytes.buffer);
@@ -80,6 +79,5 @@ self.onmessage = async ({ data }) => {
     );
   } finally {
     input = null;
-    if (joined.byteLength > KEPT) joined = new Uint8Array(0);
   }
 };

@@ -10,11 +10,12 @@
 // firefox, webkit; all three by default), and the browsers' paths
 // (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
 // (optional). Prints, per engine, the page's ready time, the time of a
-// 16 MiB split (the median of three, each result given back before the
-// next run, as the page does; and the first run's alone) and its ratio to
-// the native program's on the same input, the longest wait of a 10 ms timer during a 48 MiB split and
-// how long a 256 MiB split takes to stop once aborted, and for one task a
-// program, the build of its solution and the check of the task.
+// 16 MiB split (a fresh page's first run, then the median of the five after
+// it, each result given back before the next run, as the page does) and
+// both beside the native program's on the same input, the longest wait of a
+// 10 ms timer during a 48 MiB split and how long a 256 MiB split takes to
+// stop once aborted, and for one task a program, the build of its solution
+// and the check of the task.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -527,7 +528,7 @@ const CHECKS = {
       const files = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
       const times = [];
       let result;
-      for (let run = 0; run < 3; run++) {
+      for (let run = 0; run < 6; run++) {
         const start = performance.now();
         // As the page's Run button does, the result before is given back
         // once a new one replaces it (here, before: only the last is read).
@@ -537,7 +538,7 @@ const CHECKS = {
       }
       return {
         first: times[0],
-        milliseconds: [...times].sort((a, b) => a - b)[1],
+        milliseconds: times.slice(1).sort((a, b) => a - b)[2],
         bytes: files["input.txt"].byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
@@ -550,7 +551,9 @@ const CHECKS = {
     figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms (first run ${measured.first.toFixed(0)} ms)`;
     const native = nativeSplitMilliseconds();
     figures["page / native"] =
-      native === null ? "no native build" : `${(measured.milliseconds / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
+      native === null
+        ? "no native build"
+        : `${(measured.milliseconds / native).toFixed(2)}x, first run ${(measured.first / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
     assert.equal(measured.bytes, LARGE.length);
     assert.deepEqual({ ...measured, milliseconds: 0, first: 0 }, {
       milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, input: true, ...LARGE_EXPECTED,

@@ -21,11 +21,20 @@ const load = (module) => import(pathToFileURL(join(scratch, module)).href);
 
 const { caseLink, linkedCase, LONGEST_LINK } = await load("link.js");
 const { GrowingFile, growNewFiles } = await load("files.js");
+const { checkCases } = await load("check.js");
 const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
 
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (data) => new TextDecoder().decode(data);
 const PAGE = "https://example.org/some/where/playground/?input=rerun#old";
+
+describe("check.js", () => {
+  test("a program without cases of its own is refused by its name, never checked on another's cases", () => {
+    assert.throws(() => checkCases("fourth_demo", 1), /no cases for the program "fourth_demo"/);
+    assert.deepEqual(checkCases("array_demo", 1), [{ name: "its run" }]);
+    assert.ok(checkCases("oddeven_split", 1).some((held) => held.name === "no input.txt"));
+  });
+});
 
 describe("link.js", () => {
   test("a case comes back byte for byte: text, bytes that are not UTF-8, typed input, edits, nothing", async () => {
@@ -111,6 +120,46 @@ describe("files.js: the runner's file storage", () => {
     assert.equal(text(given), "1 2 3");
     assert.equal(file.origin, null);
     assert.deepEqual([handedOut.length, file.data.buffer], [1, handedOut[0].buffer]);
+  });
+
+  // A run's files arrive in parts and are read there: a file in pieces.
+  test("a file given in pieces reads as one, a view where a read stays in a piece, and moves into storage whole", () => {
+    const pieces = [bytes("12 -3"), bytes("4 5"), bytes(""), bytes("6\n")];
+    const whole = "12 -34 56\n";
+    const handedOut = [];
+    const given = () =>
+      GrowingFile.holding(pieces, "input.txt", (length) => {
+        handedOut.push(stale(Math.max(length, 16)));
+        return handedOut.at(-1);
+      });
+
+    // Reads of every size from every offset give the file's bytes.
+    const file = given();
+    for (let size = 1; size <= whole.length + 1; size++) {
+      for (let at = 0; at <= whole.length; at++) {
+        const read = open(file).fd_pread(size, BigInt(at)).data;
+        assert.equal(text(read), whole.slice(at, at + size), `${size} bytes at ${at}`);
+      }
+    }
+    assert.equal(open(file).fd_pread(2, 5n).data.buffer, pieces[1].buffer);
+    assert.equal(file.stat().size, BigInt(whole.length));
+    const reader = open(file);
+    assert.deepEqual(reader.fd_seek(-2n, defs.WHENCE_END), { ret: defs.ERRNO_SUCCESS, offset: 8n });
+    assert.equal(text(reader.fd_read(10).data), "6\n");
+    assert.deepEqual([file.pieces, file.origin, handedOut.length], [pieces, "input.txt", 0]);
+
+    // A change copies every piece into storage; the pieces stay as given.
+    const changed = given();
+    const writer = open(changed);
+    writer.fd_seek(3n, defs.WHENCE_SET);
+    writer.fd_write(bytes("+"));
+    assert.deepEqual([text(changed.data), changed.data.buffer, changed.origin], ["12 +34 56\n", handedOut[0].buffer, null]);
+    assert.deepEqual(pieces.map(text), ["12 -3", "4 5", "", "6\n"]);
+
+    // Emptied on open, it keeps none of the given bytes.
+    const emptied = given();
+    open(emptied, defs.OFLAGS_TRUNC).fd_write(bytes("7"));
+    assert.equal(text(emptied.data), "7");
   });
 
   test("a gap written past the end, a file made longer or allocated reads as zeros in reused storage", () => {
