@@ -2,7 +2,7 @@
 // opened from disk (a file:// URL) and offline: the page's modules bundled
 // into one inline module, the worker's into a script that the page turns into
 // a worker through a Blob URL, the styles inline, and the programs (base64),
-// their sources and the example input.txt as data. The licence notices of the
+// their sources, the example input.txt and the tasks as data. The licence notices of the
 // two libraries it holds come first.
 //
 //   node web/one-file.mjs SITE OUTPUT
@@ -46,6 +46,7 @@ const embedded = {
       "source/programs.json",
       ...Object.values(JSON.parse(read("source/programs.json")).programs).flat().map((path) => `source/${path}`),
       "examples/oddeven_split/input.txt",
+      "tasks/tasks.json",
     ].map((path) => [path, read(path)]),
   ),
 };

@@ -5,6 +5,7 @@ import { check } from "./check.js";
 import { build, originalSources } from "./compiler.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
+import { createTaskApi } from "./tasks-api.js";
 import { picture } from "./views/look_inside.js";
 
 // The programs, as the site build lists them (cmake/Programs.cmake, written
@@ -120,5 +121,19 @@ export function createPlayground({ embedded }) {
     suspend,
     readyAt: null,
   };
+  // tasks, checkTask, taskLink (tasks-api.js).
+  Object.assign(
+    playground,
+    createTaskApi({
+      known,
+      modules: async (program) => {
+        await playground.ready;
+        return { original: modules[program], build: built[program]?.module ?? null };
+      },
+      built: (program) => built[program] ?? null,
+      runModule: (module, program, options) => run(module, program, { suspend, ...options }),
+      originalSources,
+    }),
+  );
   return playground;
 }

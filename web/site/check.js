@@ -81,7 +81,8 @@ function firstDifference(a, b) {
   }
 }
 
-const described = (result) => ({
+// A run's result as text, as Check compares it.
+export const described = (result) => ({
   stdout: decoder.decode(result.stdout),
   stderr: decoder.decode(result.stderr),
   status: result.status === null ? `trap: ${result.trap}` : String(result.status),
@@ -96,19 +97,25 @@ export async function check(program, seed, runOriginal, runBuild) {
   const rows = [];
   for (const { name, stdin, files } of checkCases(program, seed)) {
     const options = { stdin: encoder.encode(stdin ?? ""), files: files ?? {} };
-    const original = described(await runOriginal(options));
-    const built = described(await runBuild(options));
-    const differences = {};
-    for (const what of ["stdout", "stderr", "status"]) {
-      const found = firstDifference(original[what], built[what]);
-      if (found !== null) differences[what] = found;
-    }
-    for (const file of new Set([...Object.keys(original.files), ...Object.keys(built.files)])) {
-      if (file === "input.txt") continue;
-      const found = firstDifference(original.files[file] ?? "(no file)", built.files[file] ?? "(no file)");
-      if (found !== null) differences[file] = found;
-    }
+    const differences = differencesBetween(described(await runOriginal(options)), described(await runBuild(options)));
     rows.push({ name, same: Object.keys(differences).length === 0, differences });
   }
   return rows;
+}
+
+// What differs between two described runs: {stdout?, stderr?, status?,
+// "odd.dat"?, ...}, each the first differing line {line, original, build};
+// input.txt, which the case gave, is left out.
+export function differencesBetween(original, built) {
+  const differences = {};
+  for (const what of ["stdout", "stderr", "status"]) {
+    const found = firstDifference(original[what], built[what]);
+    if (found !== null) differences[what] = found;
+  }
+  for (const file of new Set([...Object.keys(original.files), ...Object.keys(built.files)])) {
+    if (file === "input.txt") continue;
+    const found = firstDifference(original.files[file] ?? "(no file)", built.files[file] ?? "(no file)");
+    if (found !== null) differences[file] = found;
+  }
+  return differences;
 }

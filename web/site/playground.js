@@ -9,6 +9,7 @@ import { createArrayDemoView } from "./views/array_demo.js";
 import { createEditorViews } from "./views/editor.js";
 import { createOddevenSplitView } from "./views/oddeven_split.js";
 import { createStringDemoView } from "./views/string_demo.js";
+import { createTaskViews } from "./views/tasks.js";
 
 const playground = createPlayground({ embedded: window.playgroundEmbedded });
 window.playground = playground;
@@ -25,6 +26,7 @@ const editsOf = (program) => editors.editsOf(program);
 const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>
   create({ playground, editsOf }),
 );
+const tasks = createTaskViews({ playground, editors });
 const loading = document.getElementById("loading");
 // Every program of the build's list has its section and view on this page;
 // one that has none is named, and the page does not start.
@@ -34,9 +36,12 @@ const sections = withoutSection.length === 0
   : Promise.reject(new Error(`this page has no section for the program ${JSON.stringify(withoutSection[0])}`));
 
 // A page opened by a link shows its case in its program's view, and its
-// edited sources in the editor, marked, not built. Resolves to false where
-// the link holds nothing the page can read.
+// edited sources in the editor, marked, not built; or a teacher's task,
+// open, with its starting edits. Resolves to false where the link holds
+// nothing the page can read.
 async function openLinkedCase() {
+  const task = await tasks.openLinkedTask(location.href);
+  if (task !== null) return task;
   let held;
   try {
     held = await linkedCase(location.href);
@@ -60,7 +65,7 @@ const sayLink = (read) => {
 
 // Ready: the programs compiled, each view's own loading done, a link's case
 // open, every Run button enabled.
-Promise.all([sections, playground.ready, ...views.map((view) => view.ready)]).then(
+Promise.all([sections, playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
   async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
     const read = await openLinkedCase();

@@ -3,7 +3,8 @@
 // subpath of a local server, as a static host would serve it, and on the
 // one-file playground.html opened from disk.
 //
-// Environment: SITE (the built site folder), ONE_FILE (playground.html),
+// Environment: SITE (the built site folder), TASK_PROGRAMS (the tasks'
+// solutions built by the site build), ONE_FILE (playground.html),
 // SCREENSHOTS (where the screenshots go), GOLDEN (tests/golden), EXAMPLE
 // (the example input.txt), ENGINES (a comma-separated choice of chromium,
 // firefox, webkit; all three by default), and the browsers' paths
@@ -13,16 +14,19 @@
 // it, each result given back before the next run, as the page does) and
 // both beside the native program's on the same input, the longest wait of a
 // 10 ms timer during a 48 MiB split and how long a 256 MiB split takes to
-// stop once aborted.
+// stop once aborted, and for one task a program, the build of its solution
+// and the check of the task.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { ENGINES } from "./engines.mjs";
+import { expectedResults, readTasks, solutionEdits } from "../tasks.mjs";
+import { linkedTask, taskCases, taskLink } from "../site/tasks.js";
 
 const SITE = resolve(process.env.SITE ?? "build/web/site");
 const ONE_FILE = resolve(process.env.ONE_FILE ?? "build/web/playground.html");
@@ -34,6 +38,10 @@ const SUBPATH = "/some/where/playground/";
 const CHOSEN = (process.env.ENGINES ?? Object.keys(ENGINES).join(",")).split(",");
 
 const TRANSCRIPT = readFileSync(join(GOLDEN, "array_demo.txt"), "latin1");
+const TASKS = readTasks(ROOT);
+const TASK_PROGRAMS = resolve(process.env.TASK_PROGRAMS ?? "build/web/web/task-programs");
+// One task a program, opened and solved in each engine.
+const TRIED_TASKS = { array_demo: "stop-early", string_demo: "capitals", oddeven_split: "report-in-words" };
 const STRING_RESULTS = "6\nCDE\nBCDEF\nBwxyzEF\n";
 const PROMPT = "Put string: ";
 const MiB = 1024 * 1024;
@@ -726,9 +734,16 @@ const CHECKS = {
     await page.press("Enter");
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
-    // With an editor open, its file tabs and buttons.
+    // With an editor open, its file tabs and buttons, and a task open with
+    // the teacher's form.
     await page.click("#oddeven_split details.source summary");
     await editorOpen(page, "oddeven_split");
+    await page.click('#oddeven_split .task-list [data-task="report-in-words"]');
+    await waitFor(page, async () => document.querySelector("#oddeven_split [data-action=check]")?.textContent === "Check the task");
+    await page.evaluate(async () => {
+      document.querySelector("#oddeven_split details.make-task").open = true;
+      document.querySelector("#oddeven_split .task details.hint").open = true;
+    });
     await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
 
     await page.resize(375, 812);
@@ -759,6 +774,16 @@ const CHECKS = {
     await editorOpen(page, "array_demo");
     assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()),
       readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
+    // The built-in tasks and their texts, and why checking one needs the
+    // served site.
+    assert.deepEqual(await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#string_demo .task-list button"), (button) => button.textContent)),
+    TASKS.string_demo.map((task) => task.title.replaceAll("`", "")));
+    await page.click('#string_demo .task-list [data-task="twenty-bytes"]');
+    assert.equal(await waitFor(page, async () => document.querySelector("#string_demo .task p")?.textContent),
+      TASKS.string_demo[0].text.split("\n\n")[0].replaceAll("`", ""));
+    assert.match(await page.evaluate(async () => document.querySelector("#string_demo .tasks").textContent),
+      /Checking a task runs your build, and building needs the served site/);
     // No compiler in this file: Build says why and what to do.
     await page.click("#array_demo [data-action=build]");
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .build-status").textContent),
@@ -928,6 +953,150 @@ const CHECKS = {
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
   },
 
+  // Where the engine builds (not WebKit, see above), through the page's
+  // compiler; in WebKit the tasks are checked on the original, and the
+  // teacher's link is made in Node from the reference solution's results,
+  // as a teacher's page makes it from a build.
+  async "Tasks: one a program not solved by the original, solved by its solution's edits and kept across a reload; Check the task in the page; a teacher's link made in one browser and opened, and solved, in another"({ open, engine, figures }) {
+    const builds = ENGINES[engine].builds;
+    // A teacher's task whose answer is stop-early's solution, made from the
+    // build of that solution below: refused without a build and where the
+    // starting edits are the answer.
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const answer = solutionEdits(TASKS.array_demo.find((task) => task.id === "stop-early"));
+    const start = { "array_demo/main.cpp": main.replace("void bubble_sort(", "// Stop after a pass that exchanges nothing.\nvoid bubble_sort(") };
+    const teacher = { program: "array_demo", title: "Stop `bubble_sort` early", text: "Sort `{5, 1, 2, 3, 4}`, stopping early.", edits: start };
+    let link;
+    let page = await open();
+    for (const [program, id] of Object.entries(TRIED_TASKS)) {
+      const edits = solutionEdits(TASKS[program].find((task) => task.id === id));
+      const seen = await page.evaluate(async ({ program, id, edits, builds, teacher }) => {
+        const playground = window.playground;
+        let start = performance.now();
+        const original = await playground.checkTask(program, id);
+        let checkMs = performance.now() - start;
+        const state = (await playground.tasks(program)).find((task) => task.id === id).state;
+        const refused = teacher === null ? [] : [await playground.taskLink(teacher).catch((error) => error.message)];
+        if (!builds) return { original, state, checkMs, refused };
+        const built = await playground.build(program, { files: edits });
+        start = performance.now();
+        const solved = await playground.checkTask(program, id);
+        checkMs = performance.now() - start;
+        let link = null;
+        if (teacher !== null) {
+          refused.push(await playground.taskLink({ ...teacher, edits }).catch((error) => error.message));
+          link = await playground.taskLink(teacher);
+        }
+        playground.reset(program);
+        return { original, state, ok: built.ok, diagnostics: built.diagnostics, buildMs: built.ms, solved, checkMs, refused, link };
+      }, { program, id, edits, builds, teacher: id === "stop-early" ? teacher : null });
+      if (id === "stop-early") {
+        assert.deepEqual(seen.refused, [
+          "Build array_demo first: the task expects what your build does.",
+          ...(builds ? ["The starting edits are the sources of your build: the link would give the answer away."] : []),
+        ]);
+        link = seen.link;
+      }
+      assert.equal(seen.original.solved, false, `${program}/${id}`);
+      assert.ok(seen.original.rows.some((row) => !row.asExpected && Object.keys(row.differences).length > 0));
+      assert.equal(seen.state, "not yet");
+      const checked = `check ${(seen.checkMs / 1000).toFixed(2)} s`;
+      if (builds) {
+        assert.equal(seen.ok, true, `${program}/${id}: ${JSON.stringify(seen.diagnostics)}`);
+        assert.deepEqual(seen.solved.rows.filter((row) => !row.asExpected), [], `${program}/${id}`);
+        assert.equal(seen.solved.solved, true);
+        figures[`task ${program}/${id}`] = `build ${(seen.buildMs / 1000).toFixed(1)} s, ${checked}`;
+      } else {
+        figures[`task ${program}/${id}`] = `${checked} (of the original)`;
+      }
+    }
+    figures["tasks.json"] = `${(statSync(join(SITE, "tasks", "tasks.json")).size / 1024).toFixed(1)} KiB`;
+    const wordsRow = await page.evaluate(async () =>
+      (await window.playground.checkTask("oddeven_split", "report-in-words")).rows.find((row) => row.name === "a bad token first"));
+    assert.deepEqual(wordsRow, {
+      name: "a bad token first",
+      asExpected: false,
+      differences: {
+        stderr: {
+          line: 1,
+          original: "oddeven_split: input.txt: line 1, column 1: not an integer",
+          build: "oddeven_split: input.txt:1:1: not an integer",
+        },
+      },
+    });
+
+    // Reloaded: the states are kept. In the page, a task opened turns Check
+    // into "Check the task", which shows the table; leaving gives it back.
+    page = await open();
+    const listed = await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .task-list li"), (item) => item.textContent));
+    assert.deepEqual(listed, ["Sizes as element counts not tried", "Say \"not found\" with -1 not tried",
+      `Stop the sort early ${builds ? "solved" : "not yet"}`]);
+    await page.evaluate(async () => document.querySelector('#array_demo .task-list [data-task="search-missing"]').focus());
+    await page.press("Enter");
+    await waitFor(page, async () => document.querySelector("#array_demo [data-action=check]")?.textContent === "Check the task");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .task h4").textContent), "Say \"not found\" with -1");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .task details.hint").open), false);
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=check]").focus());
+    await page.press("Enter");
+    const said = await waitFor(page, async () => {
+      const text = document.querySelector("#array_demo .check-status").textContent;
+      return text.startsWith("Not yet") ? text : null;
+    });
+    assert.match(said, /^Not yet: 0 of 1 cases as expected \(the original program: no build of yours yet;/);
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .check-table td:nth-child(3)").textContent),
+      'stdout, line 12: "-1" / "5"');
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=leave-task]").focus());
+    await page.press("Enter");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo [data-action=check]").textContent),
+      "Check against the original");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .check-table").textContent), "");
+
+    // Where the engine does not build, the link is made in Node from the
+    // solution's results, as the page makes it from a build.
+    if (!builds) {
+      const solution = await WebAssembly.compile(readFileSync(join(TASK_PROGRAMS, "array_demo.stop-early.wasm")));
+      link = await taskLink(`${origin}${SUBPATH}`, { ...teacher, expected: await expectedResults(solution, "array_demo", taskCases("array_demo")) });
+    }
+    const held = await linkedTask(link);
+    assert.deepEqual(held.edits, start);
+    assert.match(held.expected[0].stdout, /\nBubble Sort:\n1 2 3 4 5 \n1 2 3 4 5 \n$/);
+    assert.ok(!JSON.stringify(held).includes("exchanged = true"), "the answer's source stays out of the link");
+
+    // Opened in another browser of the engine: the task first, its starting
+    // edits in the editor, nothing built or run; not solved by the
+    // original, solved by the answer's build.
+    const other = await ENGINES[engine].launch();
+    try {
+      const student = await other.open(link.replace(/^[^#]*/, `${origin}${SUBPATH}`));
+      await waitFor(student, isReady, null, "the student's page to be ready");
+      const shown = await student.evaluate(async () => ({
+        heading: document.querySelector("#array_demo .task h4").textContent,
+        focused: document.activeElement.textContent,
+        check: document.querySelector("#array_demo [data-action=check]").textContent,
+        editor: document.querySelector("#array_demo .editor").editorView.state.doc.toString(),
+        builtAt: window.playground.builtAt("array_demo"),
+        ran: !document.querySelector("#array_demo .result").hidden,
+        tasks: (await window.playground.tasks("array_demo")).map(({ id, state, fromLink }) => ({ id, state, fromLink })),
+      }));
+      assert.deepEqual({ ...shown, tasks: shown.tasks.slice(3) }, {
+        heading: "Stop bubble_sort early", focused: "Stop bubble_sort early", check: "Check the task",
+        editor: start["array_demo/main.cpp"], builtAt: null, ran: false,
+        tasks: [{ id: held.id, state: "not tried", fromLink: true }],
+      });
+      const checked = await student.evaluate(async ({ id, answer, builds }) => {
+        const original = await window.playground.checkTask("array_demo", id);
+        if (!builds) return [original.solved];
+        await window.playground.build("array_demo", { files: answer });
+        return [original.solved, (await window.playground.checkTask("array_demo", id)).solved];
+      }, { id: held.id, answer, builds });
+      assert.deepEqual(checked, builds ? [false, true] : [false]);
+      assert.deepEqual(await student.messages(), []);
+    } finally {
+      await other.close();
+    }
+  },
+
   async "offline: once visited and built, the served site opens and builds with the network off"({ browser, open }) {
     if (browser.offline === undefined) return;
     let page = await open();
@@ -994,9 +1163,16 @@ const CHECKS = {
     if (!ENGINES[engine].axe) return;
     const page = await open();
     await page.evaluate(async (source) => new Function(source)(), readFileSync(join(ROOT, "node_modules/axe-core/axe.min.js"), "utf8"));
-    // With an editor open too.
+    // With an editor open too, a task open in it, its hint and the
+    // teacher's form.
     await page.click("#oddeven_split details.source summary");
     await editorOpen(page, "oddeven_split");
+    await page.click('#string_demo .task-list [data-task="capitals"]');
+    await waitFor(page, async () => document.querySelector("#string_demo [data-action=check]")?.textContent === "Check the task");
+    await page.evaluate(async () => {
+      document.querySelector("#string_demo details.make-task").open = true;
+      document.querySelector("#string_demo .task details.hint").open = true;
+    });
     const violations = await page.evaluate(async () => {
       document.querySelector("#array_demo [data-action=run]").click();
       await new Promise((ran) => setTimeout(ran, 500));

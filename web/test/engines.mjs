@@ -144,10 +144,11 @@ function start(command, args, ready, env = process.env) {
 
 async function webkit({ driver, miniBrowser }) {
   const { Builder, By, Key } = await import("selenium-webdriver");
-  // Xvfb picks a free display and prints its number on the descriptor given.
+  // Xvfb picks a free display and prints its number on the descriptor given,
+  // in a line of its own: its warnings on standard error may come first.
   const xvfb = await start(process.env.XVFB ?? "Xvfb", ["-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-    (output) => /^\d+\n/.test(output));
-  const display = `:${xvfb.output.trim()}`;
+    (output) => /^\d+$/m.test(output));
+  const display = `:${/^(\d+)$/m.exec(xvfb.output)[1]}`;
   const port = await freePort();
   const webDriver = await start(driver, [`--port=${port}`, "--host=127.0.0.1"], null,
     { ...process.env, DISPLAY: display });

@@ -80,6 +80,7 @@ class ProgramEditor {
     this.diagnostics = {};
     this.current = null;
     this.controller = null;
+    this.taskCheck = null; // while a task is open: {run(status, table)} (views/tasks.js)
     this.runs = element("p", { className: "runs" });
     control(program, "run").parentElement.after(this.runs);
     this.showRuns();
@@ -109,6 +110,7 @@ class ProgramEditor {
     this.checkButton.dataset.action = "check";
     this.seed = element("input", { type: "number", min: 1, step: 1, value: 1 + Math.floor(Math.random() * 99999) });
     const seedLabel = element("label", { className: "seed", hidden: this.program !== "oddeven_split" }, "Seed ", this.seed);
+    this.seedLabel = seedLabel;
     this.checkStatus = element("p", { className: "check-status", role: "status" });
     this.checkStatus.setAttribute("aria-live", "polite");
     this.table = element("div", { className: "check-table" });
@@ -303,7 +305,27 @@ class ProgramEditor {
     }
   }
 
+  // While a task is open, Check checks the task: `task` is {run(status,
+  // table)}, which says the outcome in those two elements; null gives Check
+  // back to the comparison with the original.
+  useTaskCheck(task) {
+    this.taskCheck = task;
+    this.checkButton.textContent = task === null ? "Check against the original" : "Check the task";
+    this.seedLabel.hidden = task !== null || this.program !== "oddeven_split";
+    this.checkStatus.textContent = "";
+    this.table.replaceChildren();
+  }
+
   async runCheck() {
+    if (this.taskCheck !== null) {
+      this.checkButton.disabled = true;
+      try {
+        await this.taskCheck.run(this.checkStatus, this.table);
+      } finally {
+        this.checkButton.disabled = false;
+      }
+      return;
+    }
     const seed = Math.max(1, Math.floor(Number(this.seed.value) || 1));
     this.seed.value = seed;
     const at = this.playground.builtAt(this.program);
@@ -393,6 +415,15 @@ export function createEditorViews({ playground }) {
           .filter(([, text, original]) => text !== null && text !== original)
           .map(([path, text]) => [path, text]),
       );
+    },
+    // Check of `program` checks `task` ({run(status, table)}) until it is
+    // given null (views/tasks.js); a task opens the editor.
+    async useTaskCheck(program, task) {
+      const editor = editors[program];
+      if (task === null && editor.view === undefined) return;
+      editor.details.open = true;
+      await editor.opened();
+      editor.useTaskCheck(task);
     },
     // A link's edits: opened in the editor, marked changed, not built.
     async openEdits(program, files) {
