@@ -208,6 +208,10 @@ self.onmessage = async ({ data }) => {
     const start = performance.now();
     if (compiler === null) {
       for (const [url, hash] of Object.entries(data.compiler.sha256)) expected.set(url, hash);
+      if (precompiled?.sha256 !== undefined) {
+        expected.set(precompiled.header, precompiled.sha256.header);
+        expected.set(precompiled.pch, precompiled.sha256.pch);
+      }
       await forgetOthers().catch(() => {});
       compiler = await loadCompiler(data.compiler.bundle, report);
     }
