@@ -61,11 +61,12 @@ export function createPlayground({ embedded }) {
     async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
-      const sources = { ...(await originalSources(program)), ...files };
+      const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
+      sources.catch(() => {}); // said by build(), in its turn
       const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
       if (made.ok) {
         const module = await WebAssembly.compile(made.wasm);
-        built[program] = { module, at: new Date(), files: sources };
+        built[program] = { module, at: new Date(), files: await sources };
       }
       return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
     },

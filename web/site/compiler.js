@@ -205,8 +205,9 @@ function passTurn() {
 }
 
 // Builds `program` from `files` ({path: text}: the original sources with
-// the given ones in their place) with the web build's flags: resolves to
-// {ok, wasm, diagnostics, notes, stderr, ms}. One build runs at a time,
+// the given ones in their place, or a promise of them, awaited in its turn,
+// so that the turns follow the calls) with the web build's flags: resolves
+// to {ok, wasm, diagnostics, notes, stderr, ms}. One build runs at a time,
 // whoever asks: another waits its turn, and `onWaiting()` is called when
 // this one must, `onStart()` when it starts. `onProgress(done, total)` sees
 // the compiler's bytes arrive on its first build; `signal` stops the build,
@@ -220,7 +221,7 @@ export async function build(program, files, { onProgress, onWaiting, onStart, si
   await takeTurn(signal, onWaiting);
   try {
     onStart?.();
-    return await buildNow(program, files, { onProgress, signal });
+    return await buildNow(program, await files, { onProgress, signal });
   } finally {
     passTurn();
   }
