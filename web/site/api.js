@@ -3,6 +3,7 @@
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
 import { build, originalSources } from "./compiler.js";
+import { oldEditsMoved, storedEdits } from "./edits.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
 import { picture } from "./views/look_inside.js";
@@ -79,6 +80,15 @@ export function createPlayground({ embedded }) {
       known(program);
       const runWith = (module) => (options) => run(module, program, { suspend, ...options });
       return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]));
+    },
+
+    // edits(program): resolves to the learner's stored edits of the
+    // program's sources, {path: text} (those of the page where the browser
+    // refuses to store them).
+    async edits(program) {
+      known(program);
+      await oldEditsMoved();
+      return storedEdits(program);
     },
 
     // reset(program): run() runs the original program again.

@@ -840,6 +840,115 @@ const CHECKS = {
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
   },
 
+  async "Edits belong to their program: stored, reset, moved from the old layout, opened from a link, followed in another tab, said when not stored"({ browser, open, engine }) {
+    const shared = "common/command_line.hpp";
+    const original = readFileSync(join(ROOT, shared), "utf8");
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const editsOfAll = async () => Object.fromEntries(await Promise.all(
+      ["array_demo", "oddeven_split", "string_demo"].map(async (program) => [program, await window.playground.edits(program)])));
+    const showEditor = async (page, program) => {
+      await page.evaluate(async (name) => {
+        document.querySelector(`#${name} details.source`).open = true;
+      }, program);
+      await waitFor(page, async (name) => document.querySelector(`#${name} .editor`)?.editorView !== undefined, program);
+    };
+    const typeInto = (page, program, path, text) => page.evaluate(async ({ program, path, text }) => {
+      document.querySelector(`#${program} .file-tabs button[data-path="${path}"]`).click();
+      const view = document.querySelector(`#${program} .editor`).editorView;
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    }, { program, path, text });
+    const shownIn = (page, program) => page.evaluate(async (name) =>
+      document.querySelector(`#${name} .editor`).editorView.state.doc.toString(), program);
+
+    // An edit of the old layout, kept by path alone, goes to each program
+    // that lists the file; one of a file no program lists is dropped, and
+    // the editor says so.
+    let page = await open();
+    await page.evaluate(async ({ path }) => {
+      localStorage.clear();
+      localStorage.setItem(`playground-edit:${path}`, "// old edit\n");
+      localStorage.setItem("playground-edit:gone/away.hpp", "// nobody's\n");
+    }, { path: shared });
+    page = await open();
+    assert.deepEqual(await page.evaluate(editsOfAll), {
+      array_demo: { [shared]: "// old edit\n" },
+      oddeven_split: { [shared]: "// old edit\n" },
+      string_demo: { [shared]: "// old edit\n" },
+    });
+    assert.deepEqual(await page.evaluate(async () => Object.keys(localStorage).filter((key) => key.startsWith("playground-edit:"))), []);
+    await showEditor(page, "array_demo");
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+      /of gone\/away\.hpp, which no program is built from now, were dropped/);
+
+    // Reset all in one program leaves the others' edits; an edit of the
+    // shared file in one editor is that program's alone, after a reload too.
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").click());
+    await typeInto(page, "array_demo", shared, `// array_demo's\n${original}`);
+    page = await open();
+    assert.deepEqual(await page.evaluate(editsOfAll), {
+      array_demo: { [shared]: `// array_demo's\n${original}` },
+      oddeven_split: { [shared]: "// old edit\n" },
+      string_demo: { [shared]: "// old edit\n" },
+    });
+    await page.evaluate(async () => {
+      for (const program of ["oddeven_split", "string_demo"]) localStorage.removeItem(`playground-edits:${program}`);
+    });
+
+    // A link's edits replace the learner's, which are kept and come back
+    // with a click; the link's become the stored edits, as if typed.
+    const linked = main.replace('"Bubble Sort:"', '"Sorted:"');
+    const link = await page.evaluate(async (text) =>
+      window.playground.link({ program: "array_demo", edits: { "array_demo/main.cpp": text } }), linked);
+    page = await open(link.slice(link.indexOf("#")));
+    assert.deepEqual(await page.evaluate(async () => window.playground.edits("array_demo")), { "array_demo/main.cpp": linked });
+    assert.equal(await shownIn(page, "array_demo"), linked);
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+      /^The link's edits replaced yours, which are kept: Restore my edits$/);
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=restore-edits]").click());
+    assert.deepEqual(await page.evaluate(async () => window.playground.edits("array_demo")), { [shared]: `// array_demo's\n${original}` });
+    assert.equal(await shownIn(page, "array_demo"), main);
+
+    // Two tabs on one program: what one types, the other shows, and says.
+    if (engine !== "webkit") {
+      const other = await browser.open(`${origin}${SUBPATH}`);
+      try {
+        await waitFor(other, isReady, null, "the second tab to be ready");
+        await showEditor(other, "array_demo");
+        await typeInto(page, "array_demo", "array_demo/main.cpp", `// typed in the first tab\n${main}`);
+        assert.equal(await waitFor(other, async () => {
+          const text = document.querySelector("#array_demo .editor").editorView.state.doc.toString();
+          return text.startsWith("// typed in the first tab") ? text : null;
+        }), `// typed in the first tab\n${main}`);
+        assert.match(await other.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+          /^Changed in another tab of this page, and shown here as it is now: array_demo\/main\.cpp\.$/);
+        assert.deepEqual(await other.messages(), []);
+      } finally {
+        await other.close();
+      }
+    }
+
+    // Storage full: the editor says once that edits will not outlive the
+    // page, and they still serve it.
+    const notStored = `// not stored\n${main}${"// and longer than before\n".repeat(100)}`;
+    await page.evaluate(async () => {
+      for (let size = 1 << 24, i = 0; size >= 1; ) {
+        try {
+          localStorage.setItem(`filler-${i++}`, "x".repeat(size));
+        } catch {
+          size >>= 1;
+        }
+      }
+    });
+    try {
+      await typeInto(page, "array_demo", "array_demo/main.cpp", notStored);
+      assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+        "This browser does not let the page store your edits: they will not outlive this page.");
+      assert.equal((await page.evaluate(async () => window.playground.edits("array_demo")))["array_demo/main.cpp"], notStored);
+    } finally {
+      await page.evaluate(async () => localStorage.clear());
+    }
+  },
+
   async "Builds take turns, from the API and the buttons; the linker's error is listed; a new precompiled header is fetched, one cut short not kept"({ open, engine, figures }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
