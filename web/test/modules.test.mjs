@@ -21,7 +21,7 @@ mkdirSync(join(scratch, "vendor"));
 symlinkSync(SHIM, join(scratch, "vendor", "browser_wasi_shim"));
 const load = (module) => import(pathToFileURL(join(scratch, module)).href);
 
-const { caseLink, linkedCase, LONGEST_LINK } = await load("link.js");
+const { caseLink, linkedCase, LARGEST_CASE, LONGEST_LINK } = await load("link.js");
 const { GrowingFile, growNewFiles } = await load("files.js");
 const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
 const compiler = await load("compiler.js");
@@ -80,9 +80,28 @@ describe("link.js", () => {
   test("a page without a case gives null; a damaged one, or one of a newer format, rejects", async () => {
     assert.equal(await linkedCase("https://example.org/"), null);
     assert.equal(await linkedCase("https://example.org/#section"), null);
-    await assert.rejects(linkedCase("https://example.org/#case=AAAA"));
-    await assert.rejects(linkedCase("https://example.org/#case=v2.AAAA"));
+    for (const hash of ["#case=AAAA", "#case=v2.AAAA", "#case=v2.A+/=", "#case=ey%20J9", "#case=v2.", "#case=v2.x!y"]) {
+      await assert.rejects(linkedCase(`https://example.org/${hash}`), (error) => !(error instanceof RangeError), hash);
+    }
     await assert.rejects(linkedCase("https://example.org/#case=v3.AAAA"), /newer than this page/);
+  });
+
+  test("a link holding more than LARGEST_CASE is refused before it is decompressed whole; none is made", async () => {
+    // 11 MiB of typed input compresses into a link of some 15 KiB.
+    const huge = new Uint8Array(11 * 1024 * 1024).fill(0x61);
+    const stream = new Blob([JSON.stringify({ program: "string_demo", stdin: new TextDecoder().decode(huge) })])
+      .stream().pipeThrough(new CompressionStream("deflate-raw"));
+    const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+    const link = `https://example.org/#case=v2.${Buffer.from(compressed).toString("base64url")}`;
+    assert.ok(link.length < 16 * 1024, `${link.length}`);
+    await assert.rejects(linkedCase(link), (error) => error instanceof RangeError && /larger than the page opens \(1 MiB/.test(error.message));
+    const first = `https://example.org/#case=${Buffer.from(JSON.stringify({ program: "string_demo", stdin: "a".repeat(LARGEST_CASE) })).toString("base64url")}`;
+    await assert.rejects(linkedCase(first), RangeError);
+    await assert.rejects(caseLink(PAGE, { program: "string_demo", stdin: "a".repeat(LARGEST_CASE) }),
+      (error) => error instanceof RangeError && /too large for a link: \d+ bytes/.test(error.message));
+    // Just under the limit, both ways.
+    const large = "a".repeat(LARGEST_CASE - 100);
+    assert.equal(text((await linkedCase(await caseLink(PAGE, { program: "string_demo", stdin: large }))).stdin), large);
   });
 });
 
