@@ -6,7 +6,7 @@ import { build, originalSources } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
-import { picture } from "./views/look_inside.js";
+import { picture } from "./picture.js";
 
 export const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
 
@@ -106,7 +106,7 @@ export function createPlayground({ embedded }) {
 
     // picture(bytes): resolves to the text that tools/block_picture prints
     // for the first 64 of `bytes` (a string or a Uint8Array): oddeven_split's
-    // reader's view of that block (views/look_inside.js).
+    // reader's view of that block (picture.js).
     picture(bytes) {
       return picture(bytes, embedded?.programs);
     },

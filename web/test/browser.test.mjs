@@ -1152,6 +1152,17 @@ const CHECKS = {
     assert.equal(await shown(large, 1), pictures[1]);
     assert.equal(await shown(`${large}${small}`, 2), pictures[0]);
     assert.match(pictures[0], /\n16 bytes, fewer than a block of 64/);
+    // The picture is no live region, read again at each key; a short status
+    // line says which block it shows. A block out of int's range shows
+    // where the kept text ends, as the program writes it.
+    assert.deepEqual(await page.evaluate(async () => [
+      document.querySelector("#oddeven_split pre.picture").getAttribute("aria-live"),
+      document.querySelector("#oddeven_split .picture-status").getAttribute("role"),
+      document.querySelector("#oddeven_split .picture-status").textContent,
+    ]), [null, "status", "The picture shows block 2 of 2."]);
+    const outOfRange = await shown("1 9999999999 2 ", 1);
+    assert.match(outOfRange, /\nchecked: byte 2 starts a number out of range/);
+    assert.match(outOfRange, /\nodd\.dat gets {2}"1 "\neven\.dat gets ""\n$/);
     // A link to the guide, which the site holds.
     const href = await page.evaluate(async () => document.querySelector("#oddeven_split details.look-inside a").href);
     const response = await fetch(href);
