@@ -2,7 +2,7 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
-import { build, originalSources } from "./compiler.js";
+import { build, compilerUnavailable, originalSources } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
@@ -70,6 +70,12 @@ export function createPlayground({ embedded }) {
         built[program] = { module, at: new Date(), files: await sources };
       }
       return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
+    },
+
+    // whyNoBuild(): why this page cannot build (opened from disk, the
+    // one-file page, a browser without workers), a sentence, or null.
+    whyNoBuild() {
+      return compilerUnavailable();
     },
 
     // check(program, {seed}): runs this program's build (or, with none, the

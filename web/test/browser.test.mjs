@@ -435,6 +435,31 @@ const CHECKS = {
     });
   },
 
+  async "a run that cannot be handed to its worker ends, said, and Run works again"({ browser }) {
+    // A page of its own: the failure is logged to its console, as it should be.
+    const page = await browser.open(`${origin}${SUBPATH}`);
+    try {
+      await waitFor(page, isReady, null, "the page to be ready");
+      await page.evaluate(async () => {
+        const post = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (data, transfer) {
+          if (data?.type !== "run") return post.call(this, data, transfer);
+          Worker.prototype.postMessage = post;
+          throw new DOMException("a stand-in for a message that cannot be cloned", "DataCloneError");
+        };
+      });
+      await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").click());
+      await waitForStatus(page, "array_demo", /^The page could not run array_demo: the page could not hand the run of array_demo to its worker: a stand-in/);
+      assert.deepEqual(await page.evaluate(async () =>
+        ["run", "stop"].map((action) => document.querySelector(`#array_demo [data-action=${action}]`).disabled)), [false, true]);
+      await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").click());
+      await waitForStatus(page, "array_demo", /^Exit status 0/);
+      assert.equal((await page.messages()).length, 1);
+    } finally {
+      await page.close();
+    }
+  },
+
   async "oddeven_split: Stop ends a long run, which leaves the directory as it was"({ open }) {
     const page = await open();
     const large = join(scratch, "large.txt");

@@ -1,7 +1,8 @@
 // The editor of each program's section: the files the program is built from
 // (main.cpp first) in CodeMirror, edits kept for each program in the
-// browser's storage until Reset (edits.js), Build with the compiler in the page (compiler.js), its diagnostics
-// in the editor and as a list, and which program Run runs.
+// browser's storage until Reset (edits.js), Build with the compiler in the
+// page (through window.playground), its diagnostics in the editor and as a
+// list, and which program Run runs.
 import {
   EditorState,
   EditorView,
@@ -25,7 +26,6 @@ import {
   syntaxHighlighting,
   tags,
 } from "../vendor/codemirror/codemirror.js";
-import { compilerUnavailable } from "../compiler.js";
 import {
   editsBeforeLink,
   keepEditsBeforeLink,
@@ -141,7 +141,7 @@ class ProgramEditor {
       this.showRuns();
     });
     this.markChanged();
-    const why = compilerUnavailable();
+    const why = this.playground.whyNoBuild();
     if (why !== null) this.say(why, true);
     if (dropped.length > 0) {
       this.tell(`Edits kept by an older version of this page, of ${dropped.join(", ")}, which no program is built from now, were dropped.`);
@@ -327,7 +327,7 @@ class ProgramEditor {
   }
 
   async runBuild() {
-    const why = compilerUnavailable();
+    const why = this.playground.whyNoBuild();
     if (why !== null) {
       this.say(why, true);
       return;
