@@ -235,7 +235,7 @@ std::string picture(std::string_view given)
     print(out, "kept & odd", text.kept & text.odd);
     print(out, "kept & ~odd", text.kept & ~text.odd);
     print(out, "text.long_numbers", text.long_numbers);
-    const unsigned region_end = static_cast<unsigned>(last_in_block + 1 - std::countl_zero(r.bytes));
+    const auto region_end = static_cast<unsigned>(last_in_block + 1 - std::countl_zero(r.bytes));
     if (checked.done != region_end) {
         // checked_text_of_region cut the text before a long number out of range.
         out << "checked: byte " << checked.done
