@@ -168,6 +168,33 @@ inline bool long_number_in_range(const char* p, const BlockMasks& m, unsigned st
     return in_range(p + first, most_digits, ((m.minus >> start) & 1) != 0);
 }
 
+// The text that the compressing path keeps of a region, checked: that of
+// text_of_region up to the first number of ten significant digits or more
+// that is out of range, from whose start the general path reads the region.
+struct CheckedText {
+    BlockText text;  // its `kept` cut before that number
+    unsigned done;   // the first byte left to the general path: that number's start, or the region's end
+};
+
+// The checked text of region r of the block at p: the one place where the
+// compressing path, and the picture of it (tools/block_picture.cpp), trim
+// the long numbers.
+template <typename Kernel>
+CheckedText checked_text_of_region(const char* p, const BlockMasks& m, const BlockRegion& r)
+{
+    BlockText text = text_of_region<Kernel>(m, r);
+    // Numbers of ten significant digits or more are checked one by one.
+    for (std::uint64_t firsts = text.long_numbers; firsts != 0; firsts &= firsts - 1) {
+        const auto first = static_cast<unsigned>(std::countr_zero(firsts));
+        const unsigned start = start_of_number(r, first);
+        if (!long_number_in_range(p, m, start, first)) {
+            text.kept &= low_bits(start);
+            return CheckedText{text, start};
+        }
+    }
+    return CheckedText{text, static_cast<unsigned>(last_in_block + 1 - std::countl_zero(r.bytes))};
+}
+
 // What the block path did with a block: the numbers before `done` are handed
 // on; the general path takes [done, region_end) when that is not empty.
 struct BlockRun {
@@ -199,23 +226,11 @@ template <typename Kernel, typename Take>
 BlockRun read_region_compressed(
     const char* p, const BlockMasks& m, const BlockRegion& r, const char* region_end, Take& take)
 {
-    BlockText text = text_of_region<Kernel>(m, r);
-    const char* done = region_end;
-    // Numbers of ten significant digits or more are checked one by one; from
-    // the first out of range on, the general path reads the region.
-    for (std::uint64_t firsts = text.long_numbers; firsts != 0; firsts &= firsts - 1) {
-        const auto first = static_cast<unsigned>(std::countr_zero(firsts));
-        const unsigned start = start_of_number(r, first);
-        if (!long_number_in_range(p, m, start, first)) {
-            text.kept &= low_bits(start);
-            done = p + start;
-            break;
-        }
-    }
+    const CheckedText checked = checked_text_of_region<Kernel>(p, m, r);
     auto batch = take.open_batch();
-    batch.template put_block<Kernel>(p, text.kept & ~text.odd, text.kept & text.odd);
+    batch.template put_block<Kernel>(p, checked.text.kept & ~checked.text.odd, checked.text.kept & checked.text.odd);
     take.close_batch(batch);
-    return BlockRun{done, region_end};
+    return BlockRun{p + checked.done, region_end};
 }
 
 // Reads the numbers of the block at p, which begins at whitespace or at the

@@ -6,7 +6,9 @@
 // the block path's own functions (region_of, region_is_unusual,
 // number_in_block, in_range), and the masks of the compressing path, each
 // step under the name that the code gives it, from compressing_steps and
-// text_of_region, with the word kernel's portable move_marks. The picture is
+// text_of_region, with the word kernel's portable move_marks, then the text
+// it keeps from checked_text_of_region, which trims the long numbers as the
+// program does. The picture is
 // what the code computes, not a drawing.
 //
 // The guide holds the picture of its own block in the fenced block that
@@ -213,6 +215,7 @@ std::string picture(std::string_view given)
     // of their number.
     const CompressingSteps steps = compressing_steps<SwarKernel>(m, r);
     const BlockText text = text_of_region<SwarKernel>(m, r);
+    const CheckedText checked = checked_text_of_region<SwarKernel>(bytes, m, r);
     out << "\nall at once, as every kernel but SSE2 reads the region:\n";
     print(out, "token", steps.token);
     print(out, "last_digits", steps.last_digits);
@@ -232,8 +235,15 @@ std::string picture(std::string_view given)
     print(out, "kept & odd", text.kept & text.odd);
     print(out, "kept & ~odd", text.kept & ~text.odd);
     print(out, "text.long_numbers", text.long_numbers);
-    out << "odd.dat gets  \"" << kept_text(bytes, text.kept & text.odd) << "\"\n";
-    out << "even.dat gets \"" << kept_text(bytes, text.kept & ~text.odd) << "\"\n";
+    const auto region_end = static_cast<unsigned>(last_in_block + 1 - std::countl_zero(r.bytes));
+    if (checked.done != region_end) {
+        // checked_text_of_region cut the text before a long number out of range.
+        out << "checked: byte " << checked.done
+            << " starts a number out of range: the text is kept up to it, and the general path reads the rest\n";
+        print(out, "checked.text.kept", checked.text.kept);
+    }
+    out << "odd.dat gets  \"" << kept_text(bytes, checked.text.kept & checked.text.odd) << "\"\n";
+    out << "even.dat gets \"" << kept_text(bytes, checked.text.kept & ~checked.text.odd) << "\"\n";
     return out.str();
 }
 

@@ -58,6 +58,15 @@ def split(given):
                 pathlib.Path(folder, "even.dat").read_bytes().decode())
 
 
+def split_reporting(given):
+    """What the program writes to each file, its status and its standard error."""
+    with tempfile.TemporaryDirectory() as folder:
+        pathlib.Path(folder, "input.txt").write_bytes(given)
+        run = subprocess.run([PROGRAM], cwd=folder, capture_output=True, check=False)
+        return (pathlib.Path(folder, "odd.dat").read_bytes().decode(),
+                pathlib.Path(folder, "even.dat").read_bytes().decode(), run.returncode, run.stderr.decode())
+
+
 def what_files_get(picture):
     lines = picture.splitlines()
     odd = next(line for line in lines if line.startswith("odd.dat gets"))
@@ -131,6 +140,36 @@ class BlockPicture(unittest.TestCase):
                       bytes(range(48, 58)) + b" -" + bytes(range(49, 58)) + b"\t"]:
             with self.subTest(given=given):
                 self.assertEqual(what_files_get(draw(given)), split(given))
+
+    def test_a_number_out_of_range_ends_the_text_where_the_program_stops(self):
+        # (block, the byte where the out-of-range number starts): the picture
+        # says so, and that each file gets the text before it, which is what
+        # the program writes before it stops with an error.
+        cases = [
+            (b"1 9999999999 2 ", 2),
+            (b"-2147483649 4 ", 0),
+            (b"12 -5 2147483647 -2147483648 4294967296 8 ", 29),
+            (b"7 00000000003000000000 6 ", 2),
+        ]
+        for given, start in cases:
+            with self.subTest(given=given):
+                picture = draw(given)
+                self.assertIn(f"checked: byte {start} starts a number out of range", picture)
+                odd, even, status, stderr = split_reporting(given)
+                self.assertEqual(what_files_get(picture), (odd, even))
+                self.assertEqual(status, 1)
+                self.assertEqual(stderr.count("\n"), 1, stderr)
+
+    def test_a_bad_token_leaves_the_region_to_the_general_path(self):
+        # No text of the compressing path is drawn for such a region: the
+        # program reads it with its general path, and stops at the bad token.
+        for given, odd, even in [(b"1 2 x 3 ", "1 ", "2 "), (b"4 --5 6 ", "", "4 "), (b"8 9+ 10 ", "9 ", "8 ")]:
+            with self.subTest(given=given):
+                picture = draw(given)
+                self.assertIn("the general path reads the region", picture)
+                self.assertNotIn("gets", picture)
+                self.assertEqual(split_reporting(given)[:3], (odd, even, 1))
+                self.assertEqual(split_reporting(given)[3].count("\n"), 1)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,12 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
-import { build, originalSources } from "./compiler.js";
+import { build, compilerUnavailable, originalSources } from "./compiler.js";
+import { oldEditsMoved, storedEdits } from "./edits.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
 import { createTaskApi } from "./tasks-api.js";
-import { picture } from "./views/look_inside.js";
+import { picture } from "./picture.js";
 
 // The programs, as the site build lists them (cmake/Programs.cmake, written
 // into program-list.js by web/CMakeLists.txt).
@@ -55,22 +56,31 @@ export function createPlayground({ embedded }) {
       return originalSources(program);
     },
 
-    // build(program, {files, signal, onProgress}): compiles the original
-    // sources with `files` ({path: text}) in place of those of the same
-    // path, with the web build's flags; warnings do not stop it. Resolves to
-    // {ok, diagnostics: [{file, line, column, severity, message}], ms}; after
-    // ok, run() runs this build until reset(program). A failed build leaves
-    // the program that ran before.
-    async build(program, { files = {}, signal, onProgress } = {}) {
+    // build(program, {files, signal, onProgress, onWaiting, onStart}):
+    // compiles the original sources with `files` ({path: text}) in place of
+    // those of the same path, with the web build's flags; warnings do not
+    // stop it. One build runs at a time: another waits its turn
+    // (`onWaiting()` is called when it must, `onStart()` when it starts).
+    // Resolves to {ok, diagnostics: [{file, line, column, severity,
+    // message}], notes, ms}; after ok, run() runs this build until
+    // reset(program). A failed build leaves the program that ran before.
+    async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
-      const sources = { ...(await originalSources(program)), ...files };
-      const made = await build(program, sources, { signal, onProgress });
+      const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
+      sources.catch(() => {}); // said by build(), in its turn
+      const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
       if (made.ok) {
         const module = await WebAssembly.compile(made.wasm);
-        built[program] = { module, at: new Date(), files: sources };
+        built[program] = { module, at: new Date(), files: await sources };
       }
-      return { ok: made.ok, diagnostics: made.diagnostics, ms: performance.now() - start };
+      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
+    },
+
+    // whyNoBuild(): why this page cannot build (opened from disk, the
+    // one-file page, a browser without workers), a sentence, or null.
+    whyNoBuild() {
+      return compilerUnavailable();
     },
 
     // check(program, {seed}): runs this program's build (or, with none, the
@@ -81,6 +91,15 @@ export function createPlayground({ embedded }) {
       known(program);
       const runWith = (module) => (options) => run(module, program, { suspend, ...options });
       return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]));
+    },
+
+    // edits(program): resolves to the learner's stored edits of the
+    // program's sources, {path: text} (those of the page where the browser
+    // refuses to store them).
+    async edits(program) {
+      known(program);
+      await oldEditsMoved();
+      return storedEdits(program);
     },
 
     // reset(program): run() runs the original program again.
@@ -98,7 +117,7 @@ export function createPlayground({ embedded }) {
 
     // picture(bytes): resolves to the text that tools/block_picture prints
     // for the first 64 of `bytes` (a string or a Uint8Array): oddeven_split's
-    // reader's view of that block (views/look_inside.js).
+    // reader's view of that block (picture.js).
     picture(bytes) {
       return picture(bytes, embedded?.programs);
     },

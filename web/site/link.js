@@ -14,7 +14,14 @@ import { fromBase64, fromBase64Url, toBase64, toBase64Url, toBytes } from "./byt
 // chat and some browsers cut or refuse a URL. A larger case is refused,
 // never cut.
 export const LONGEST_LINK = 16 * 1024;
+// The largest case a link holds, its JSON once decompressed: a link made
+// here never holds more, and one that does is refused before its memory is
+// taken (a link of 16 KiB can hold a thousand times as much).
+export const LARGEST_CASE = 1024 * 1024;
 const VERSION = "v2.";
+
+const tooLarge = () =>
+  new RangeError(`This link holds a case larger than the page opens (${LARGEST_CASE / 1024 / 1024} MiB once decompressed), so it was not opened.`);
 
 const utf8 = new TextDecoder("utf-8", { fatal: true });
 
@@ -29,9 +36,29 @@ function held(data) {
 
 const given = (value) => (typeof value === "string" ? toBytes(value) : fromBase64(value.base64));
 
-async function through(bytes, transform) {
-  const stream = new Blob([bytes]).stream().pipeThrough(transform);
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+// `bytes` through a transform stream; past `largest` bytes out, it stops
+// and rejects with tooLarge().
+async function through(bytes, transform, largest = Infinity) {
+  const reader = new Blob([bytes]).stream().pipeThrough(transform).getReader();
+  const parts = [];
+  let length = 0;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    length += value.byteLength;
+    if (length > largest) {
+      await reader.cancel().catch(() => {});
+      throw tooLarge();
+    }
+    parts.push(value);
+  }
+  const joined = new Uint8Array(length);
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.byteLength;
+  }
+  return joined;
 }
 
 // The URL of `page` (its fragment replaced) that reopens the case. Rejects
@@ -46,7 +73,14 @@ export async function caseLink(page, { program, files = {}, stdin = "", edits = 
   }
   if (toBytes(stdin).byteLength > 0) kept.stdin = held(stdin);
   if (Object.keys(edits).length > 0) kept.edits = edits;
-  const compressed = await through(toBytes(JSON.stringify(kept)), new CompressionStream("deflate-raw"));
+  const json = toBytes(JSON.stringify(kept));
+  if (json.byteLength > LARGEST_CASE) {
+    throw new RangeError(
+      `This case is too large for a link: ${json.byteLength} bytes, and a link holds at most ${LARGEST_CASE}. ` +
+        "Nothing was cut; send its files instead.",
+    );
+  }
+  const compressed = await through(json, new CompressionStream("deflate-raw"));
   const url = new URL(page);
   url.hash = `case=${VERSION}${toBase64Url(compressed)}`;
   if (url.href.length > LONGEST_LINK) {
@@ -60,17 +94,22 @@ export async function caseLink(page, { program, files = {}, stdin = "", edits = 
 
 // The case held by `url`: {program, files: {name: bytes}, stdin: bytes,
 // edits: {path: text}}, or null where it holds none. Rejects for a link that
-// is damaged or of a format this page does not know.
+// is damaged or of a format this page does not know, and with a RangeError
+// for one whose case is larger than LARGEST_CASE.
 export async function linkedCase(url) {
-  const match = /^#case=(v\d+\.)?([A-Za-z0-9_-]*)$/.exec(new URL(url).hash);
-  if (match === null) return null;
+  const { hash } = new URL(url);
+  if (!hash.startsWith("#case=")) return null;
+  const match = /^#case=(v\d+\.)?([A-Za-z0-9_-]*)$/.exec(hash);
+  if (match === null) throw new Error("a link with characters that no case holds");
   const [, version, data] = match;
   let json;
   if (version === undefined) {
+    // Base64url: three bytes for every four characters.
+    if (data.length > (LARGEST_CASE / 3) * 4) throw tooLarge();
     json = new TextDecoder().decode(fromBase64Url(data));
   } else if (version === VERSION) {
     if (typeof DecompressionStream !== "function") throw new Error("this browser cannot decompress a link");
-    json = new TextDecoder().decode(await through(fromBase64Url(data), new DecompressionStream("deflate-raw")));
+    json = new TextDecoder().decode(await through(fromBase64Url(data), new DecompressionStream("deflate-raw"), LARGEST_CASE));
   } else {
     throw new Error(`a link of format ${version.slice(0, -1)}, newer than this page`);
   }

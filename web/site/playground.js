@@ -37,29 +37,31 @@ const sections = withoutSection.length === 0
 
 // A page opened by a link shows its case in its program's view, and its
 // edited sources in the editor, marked, not built; or a teacher's task,
-// open, with its starting edits. Resolves to false where the link holds
-// nothing the page can read.
+// open, with its starting edits. Resolves to null, or to what to say of a
+// link the page does not open: one sentence for every damaged link, the
+// limit for one too large.
+const DAMAGED = "This link holds no case that the page can read.";
 async function openLinkedCase() {
   const task = await tasks.openLinkedTask(location.href);
-  if (task !== null) return task;
+  if (task !== null) return task ? null : DAMAGED;
   let held;
   try {
     held = await linkedCase(location.href);
-  } catch {
-    held = undefined;
+  } catch (error) {
+    return error instanceof RangeError ? error.message : DAMAGED;
   }
-  if (held === null) return true;
+  if (held === null) return null;
   const view = views.find((candidate) => candidate.program === held?.program);
-  if (held === undefined || !PROGRAMS.includes(held.program) || view === undefined) return false;
+  if (!PROGRAMS.includes(held.program) || view === undefined) return DAMAGED;
   if (Object.keys(held.edits).length > 0) await editors.openEdits(held.program, held.edits);
   view.openCase?.(held);
   document.getElementById(held.program).scrollIntoView();
-  return true;
+  return null;
 }
 
-const sayLink = (read) => {
-  if (read) return;
-  loading.textContent += " This link holds no case that the page can read.";
+const sayLink = (said) => {
+  if (said === null) return;
+  loading.textContent += ` ${said}`;
   loading.classList.add("failed");
 };
 
@@ -68,9 +70,9 @@ const sayLink = (read) => {
 Promise.all([sections, playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
   async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
-    const read = await openLinkedCase();
+    const said = await openLinkedCase();
     loading.textContent = `Ready${playground.suspend ? "" : " (string_demo runs again after each typed line in this browser)"}.`;
-    sayLink(read);
+    sayLink(said);
     // A link pasted into the address bar of this page changes only its #.
     window.addEventListener("hashchange", () => openLinkedCase().then(sayLink));
   },

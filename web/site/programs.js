@@ -241,17 +241,21 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
         onWaiting?.();
       } else if (data.type === message.DONE) {
         settle(true);
-        for (const buffer of data.kept) keep(buffer);
-        const result = { ...data.result, files: {} };
-        for (const [file, bytes] of Object.entries(data.result.files)) {
-          if (bytes instanceof Uint8Array) {
-            made.add(bytes.buffer);
-            result.files[file] = bytes;
-          } else {
-            result.files[file] = given[bytes.same];
+        try {
+          for (const buffer of data.kept) keep(buffer);
+          const result = { ...data.result, files: {} };
+          for (const [file, bytes] of Object.entries(data.result.files)) {
+            if (bytes instanceof Uint8Array) {
+              made.add(bytes.buffer);
+              result.files[file] = bytes;
+            } else {
+              result.files[file] = given[bytes.same];
+            }
           }
+          resolve(result);
+        } catch (error) {
+          reject(new Error(`the page could not read the end of the run of ${name}: ${error?.message ?? error}`));
         }
-        resolve(result);
       } else {
         settle(true);
         for (const buffer of data.kept) keep(buffer);
@@ -280,26 +284,39 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
           .sort((a, b) => a.byteLength - b.byteLength)
           .slice(0, STORES);
         for (const store of stores) kept.splice(kept.indexOf(store), 1);
-        worker.postMessage(
-          {
-            type: message.RUN,
-            module,
-            name,
-            args: args.map(String),
-            stdin: input.bytes(),
-            live: !input.ended,
-            suspend,
-            stream: onOutput !== undefined,
-            files: staged.files,
-            parts: staged.parts,
-            stores: stores.map((store) => new Uint8Array(store)),
-            room,
-          },
-          [...staged.parts, ...stores],
-        );
+        const request = {
+          type: message.RUN,
+          module,
+          name,
+          args: args.map(String),
+          stdin: input.bytes(),
+          live: !input.ended,
+          suspend,
+          stream: onOutput !== undefined,
+          files: staged.files,
+          parts: staged.parts,
+          stores: stores.map((store) => new Uint8Array(store)),
+          room,
+        };
+        // A run that cannot be handed to its worker (a DataCloneError, say)
+        // ends here, said; nothing was moved.
+        const hand = (data, transfer = []) => {
+          try {
+            worker.postMessage(data, transfer);
+            return true;
+          } catch (error) {
+            settle(false);
+            reject(new Error(`the page could not hand the run of ${name} to its worker: ${error?.message ?? error}`));
+            return false;
+          }
+        };
+        if (!hand(request, [...staged.parts, ...stores])) {
+          for (const store of stores) keep(store);
+          return;
+        }
         // What is typed from now on follows what the run was given.
         stopForwarding = input.listen(({ bytes }) =>
-          worker.postMessage(bytes === undefined ? { type: message.END } : { type: message.INPUT, bytes }),
+          hand(bytes === undefined ? { type: message.END } : { type: message.INPUT, bytes }),
         );
       },
       (error) => {

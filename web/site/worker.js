@@ -68,15 +68,20 @@ self.onmessage = async ({ data }) => {
     const kept = given.filter((buffer) => !moved.has(buffer));
     self.postMessage({ type: message.DONE, result: { ...ended, files: after }, kept }, [...moved, ...kept]);
   } catch (error) {
-    self.postMessage(
-      {
-        type: message.FAILED,
-        needInput: error instanceof NeedInput,
-        message: String(error?.message ?? error),
-        kept: given,
-      },
-      given,
-    );
+    const failed = { type: message.FAILED, needInput: error instanceof NeedInput, message: String(error?.message ?? error) };
+    try {
+      self.postMessage({ ...failed, kept: given }, given);
+    } catch {
+      try {
+        self.postMessage({ ...failed, kept: [] });
+      } catch (unsent) {
+        // No message reaches the page: an uncaught error does, as the
+        // worker's error event, and ends the run there.
+        setTimeout(() => {
+          throw unsent;
+        });
+      }
+    }
   } finally {
     input = null;
   }

@@ -104,6 +104,29 @@ function nativeSplitMilliseconds() {
   }
 }
 
+// Files served in place of the site's, as a new version of the site would
+// be: a path in the site to its bytes.
+const served = new Map();
+
+// A precompiled header other than the site's, made as web/pch.mjs makes it
+// (the same compiler and flags) of fewer standard headers: {header, pch,
+// json}, the bytes of pch/std.hpp, pch/std.hpp.pch and pch/std.json.
+async function otherPrecompiledHeader() {
+  const { createHash } = await import("node:crypto");
+  const { runClang } = await import(join(ROOT, "node_modules/@yowasp/clang/gen/bundle.js"));
+  const made = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8"));
+  const header = "#include <iostream>\n";
+  await runClang(null, {}, { fetchProgress: () => {} });
+  const out = await runClang(
+    ["clang++", ...made.flags, "--target=wasm32-wasip1", "-iquote", "/", "-Xclang", "-fno-pch-timestamp",
+      "-x", "c++-header", ".pch/std.hpp", "-o", ".pch/std.hpp.pch"],
+    { ".pch": { "std.hpp": header } }, { stdout: () => {}, stderr: () => {} });
+  const pch = Buffer.from(out[".pch"]["std.hpp.pch"]);
+  const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+  const json = JSON.stringify({ ...made, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
+  return { header: Buffer.from(header), pch, json: Buffer.from(json), sha256: sha256(pch) };
+}
+
 // The site, and /large/N: the 16 MiB input repeated to N MiB.
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -126,6 +149,11 @@ before(async () => {
     }
     if (!path.startsWith(SUBPATH)) {
       response.writeHead(404).end();
+      return;
+    }
+    if (served.has(path.slice(SUBPATH.length))) {
+      response.writeHead(200, { "Content-Type": "application/octet-stream" });
+      response.end(served.get(path.slice(SUBPATH.length)));
       return;
     }
     const file = normalize(join(SITE, path.slice(SUBPATH.length) || "index.html"));
@@ -452,6 +480,31 @@ const CHECKS = {
       stdout: "",
       stderr: "oddeven_split: input.txt: No such file or directory\n",
     });
+  },
+
+  async "a run that cannot be handed to its worker ends, said, and Run works again"({ browser }) {
+    // A page of its own: the failure is logged to its console, as it should be.
+    const page = await browser.open(`${origin}${SUBPATH}`);
+    try {
+      await waitFor(page, isReady, null, "the page to be ready");
+      await page.evaluate(async () => {
+        const post = Worker.prototype.postMessage;
+        Worker.prototype.postMessage = function (data, transfer) {
+          if (data?.type !== "run") return post.call(this, data, transfer);
+          Worker.prototype.postMessage = post;
+          throw new DOMException("a stand-in for a message that cannot be cloned", "DataCloneError");
+        };
+      });
+      await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").click());
+      await waitForStatus(page, "array_demo", /^The page could not run array_demo: the page could not hand the run of array_demo to its worker: a stand-in/);
+      assert.deepEqual(await page.evaluate(async () =>
+        ["run", "stop"].map((action) => document.querySelector(`#array_demo [data-action=${action}]`).disabled)), [false, true]);
+      await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").click());
+      await waitForStatus(page, "array_demo", /^Exit status 0/);
+      assert.equal((await page.messages()).length, 1);
+    } finally {
+      await page.close();
+    }
   },
 
   async "oddeven_split: Stop ends a long run, which leaves the directory as it was"({ open }) {
@@ -904,6 +957,214 @@ const CHECKS = {
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
   },
 
+  async "Edits belong to their program: stored, reset, moved from the old layout, opened from a link, followed in another tab, said when not stored"({ browser, open, engine }) {
+    const shared = "common/command_line.hpp";
+    const original = readFileSync(join(ROOT, shared), "utf8");
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const editsOfAll = async () => Object.fromEntries(await Promise.all(
+      ["array_demo", "oddeven_split", "string_demo"].map(async (program) => [program, await window.playground.edits(program)])));
+    const showEditor = async (page, program) => {
+      await page.evaluate(async (name) => {
+        document.querySelector(`#${name} details.source`).open = true;
+      }, program);
+      await waitFor(page, async (name) => document.querySelector(`#${name} .editor`)?.editorView !== undefined, program);
+    };
+    const typeInto = (page, program, path, text) => page.evaluate(async ({ program, path, text }) => {
+      document.querySelector(`#${program} .file-tabs button[data-path="${path}"]`).click();
+      const view = document.querySelector(`#${program} .editor`).editorView;
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    }, { program, path, text });
+    const shownIn = (page, program) => page.evaluate(async (name) =>
+      document.querySelector(`#${name} .editor`).editorView.state.doc.toString(), program);
+
+    // An edit of the old layout, kept by path alone, goes to each program
+    // that lists the file; one of a file no program lists is dropped, and
+    // the editor says so.
+    let page = await open();
+    await page.evaluate(async ({ path }) => {
+      localStorage.clear();
+      localStorage.setItem(`playground-edit:${path}`, "// old edit\n");
+      localStorage.setItem("playground-edit:gone/away.hpp", "// nobody's\n");
+    }, { path: shared });
+    page = await open();
+    assert.deepEqual(await page.evaluate(editsOfAll), {
+      array_demo: { [shared]: "// old edit\n" },
+      oddeven_split: { [shared]: "// old edit\n" },
+      string_demo: { [shared]: "// old edit\n" },
+    });
+    assert.deepEqual(await page.evaluate(async () => Object.keys(localStorage).filter((key) => key.startsWith("playground-edit:"))), []);
+    await showEditor(page, "array_demo");
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+      /of gone\/away\.hpp, which no program is built from now, were dropped/);
+
+    // Reset all in one program leaves the others' edits; an edit of the
+    // shared file in one editor is that program's alone, after a reload too.
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").click());
+    await typeInto(page, "array_demo", shared, `// array_demo's\n${original}`);
+    page = await open();
+    assert.deepEqual(await page.evaluate(editsOfAll), {
+      array_demo: { [shared]: `// array_demo's\n${original}` },
+      oddeven_split: { [shared]: "// old edit\n" },
+      string_demo: { [shared]: "// old edit\n" },
+    });
+    await page.evaluate(async () => {
+      for (const program of ["oddeven_split", "string_demo"]) localStorage.removeItem(`playground-edits:${program}`);
+    });
+
+    // A link's edits replace the learner's, which are kept and come back
+    // with a click; the link's become the stored edits, as if typed.
+    const linked = main.replace('"Bubble Sort:"', '"Sorted:"');
+    const link = await page.evaluate(async (text) =>
+      window.playground.link({ program: "array_demo", edits: { "array_demo/main.cpp": text } }), linked);
+    page = await open(link.slice(link.indexOf("#")));
+    assert.deepEqual(await page.evaluate(async () => window.playground.edits("array_demo")), { "array_demo/main.cpp": linked });
+    assert.equal(await shownIn(page, "array_demo"), linked);
+    assert.match(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+      /^The link's edits replaced yours, which are kept: Restore my edits$/);
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=restore-edits]").click());
+    assert.deepEqual(await page.evaluate(async () => window.playground.edits("array_demo")), { [shared]: `// array_demo's\n${original}` });
+    assert.equal(await shownIn(page, "array_demo"), main);
+
+    // Two tabs on one program: what one types, the other shows, and says.
+    if (engine !== "webkit") {
+      const other = await browser.open(`${origin}${SUBPATH}`);
+      try {
+        await waitFor(other, isReady, null, "the second tab to be ready");
+        await showEditor(other, "array_demo");
+        await typeInto(page, "array_demo", "array_demo/main.cpp", `// typed in the first tab\n${main}`);
+        assert.equal(await waitFor(other, async () => {
+          const text = document.querySelector("#array_demo .editor").editorView.state.doc.toString();
+          return text.startsWith("// typed in the first tab") ? text : null;
+        }), `// typed in the first tab\n${main}`);
+        assert.match(await other.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+          /^Changed in another tab of this page, and shown here as it is now: array_demo\/main\.cpp\.$/);
+        assert.deepEqual(await other.messages(), []);
+      } finally {
+        await other.close();
+      }
+    }
+
+    // Storage full: the editor says once that edits will not outlive the
+    // page, and they still serve it.
+    const notStored = `// not stored\n${main}${"// and longer than before\n".repeat(100)}`;
+    await page.evaluate(async () => {
+      for (let size = 1 << 24, i = 0; size >= 1; ) {
+        try {
+          localStorage.setItem(`filler-${i++}`, "x".repeat(size));
+        } catch {
+          size >>= 1;
+        }
+      }
+    });
+    try {
+      await typeInto(page, "array_demo", "array_demo/main.cpp", notStored);
+      assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .edit-note").textContent),
+        "This browser does not let the page store your edits: they will not outlive this page.");
+      assert.equal((await page.evaluate(async () => window.playground.edits("array_demo")))["array_demo/main.cpp"], notStored);
+    } finally {
+      await page.evaluate(async () => localStorage.clear());
+    }
+  },
+
+  async "Builds take turns, from the API and the buttons; the linker's error is listed; a new precompiled header is fetched, one cut short not kept"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    // Two builds of two programs started at once through the API: the
+    // second waits, and each runs its own program.
+    const both = await page.evaluate(async (text) => {
+      const decode = (bytes) => new TextDecoder().decode(bytes);
+      const typed = "Hello\nthere\n";
+      const original = decode((await window.playground.run("string_demo", { stdin: typed })).stdout);
+      const waited = [];
+      const built = await Promise.all(["array_demo", "string_demo"].map((program) =>
+        window.playground.build(program, {
+          files: program === "array_demo" ? { "array_demo/main.cpp": text } : {},
+          onWaiting: () => waited.push(program),
+        })));
+      const array = decode((await window.playground.run("array_demo")).stdout);
+      const string = decode((await window.playground.run("string_demo", { stdin: typed })).stdout);
+      window.playground.reset("array_demo");
+      window.playground.reset("string_demo");
+      return { ok: built.map((result) => result.ok), waited, array, string, original };
+    }, main.replace('"Bubble Sort:"', '"Sorted by bubbles:"'));
+    assert.deepEqual(both.ok, [true, true]);
+    assert.deepEqual(both.waited, ["string_demo"]);
+    assert.equal(both.array, TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"));
+    assert.equal(both.string, both.original);
+
+    // The Build buttons of two programs, one after the other: the second
+    // says it waits, then both end. array_demo's main.cpp calls a function
+    // that is declared and never defined: the linker's error is listed as
+    // it stands, and counted.
+    for (const program of ["array_demo", "string_demo"]) {
+      await page.click(`#${program} details.source summary`);
+      await waitFor(page, async (name) => document.querySelector(`#${name} .editor`)?.editorView !== undefined, program);
+    }
+    await page.evaluate(async () => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      view.dispatch({ changes: { from: view.state.doc.length, insert: "\nvoid helper(Integer);\nconst Integer called = (helper(1), 0);\n" } });
+    });
+    for (const program of ["array_demo", "string_demo"]) {
+      await page.evaluate(async (name) => document.querySelector(`#${name} [data-action=build]`).focus(), program);
+      await page.press("Enter");
+    }
+    assert.deepEqual(await page.evaluate(async () => ["array_demo", "string_demo"].map((name) => [
+      document.querySelector(`#${name} [data-action=build]`).textContent,
+      document.querySelector(`#${name} .build-status`).textContent,
+    ])), [["Build", "Building array_demo…"], ["Waiting…", "Waiting for another build to end: string_demo builds next."]]);
+    const ended = await waitFor(page, async () => {
+      const texts = ["array_demo", "string_demo"].map((name) => document.querySelector(`#${name} .build-status`).textContent);
+      return texts.every((text) => /^(Built|The build failed)/.test(text)) ? texts : null;
+    });
+    const listed = await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .diagnostics li"), (item) => item.textContent));
+    assert.match(ended[0], /^The build failed in [\d.]+ s \(1 error, 0 warnings\)/, JSON.stringify(listed));
+    assert.match(ended[1], /^Built in /);
+    assert.equal(listed.length, 1, JSON.stringify(listed));
+    assert.match(listed[0], /^wasm-ld: error: \S+: undefined symbol: helper\(int\)$/);
+    await page.evaluate(async () => {
+      document.querySelector("#array_demo [data-action=reset-all]").click();
+      window.playground.reset("string_demo");
+    });
+
+    // The site put up again with another precompiled header, served cut
+    // short at first: a returning page builds without it, says so, and
+    // keeps none; once served whole, the next build fetches and keeps it,
+    // and the site's first header is no longer kept.
+    const kept = async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url);
+    const first = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8")).sha256.pch;
+    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch?sha256=${first}`)));
+    const other = await otherPrecompiledHeader();
+    try {
+      served.set("pch/std.hpp", other.header);
+      served.set("pch/std.json", other.json);
+      served.set("pch/std.hpp.pch", other.pch.subarray(0, other.pch.length >> 1));
+      const again = await open();
+      const cut = await again.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        const run = await window.playground.run("array_demo");
+        window.playground.reset("array_demo");
+        return { ok: built.ok, notes: built.notes, stdout: new TextDecoder().decode(run.stdout) };
+      });
+      assert.deepEqual({ ...cut, notes: cut.notes.length }, { ok: true, notes: 1, stdout: TRANSCRIPT });
+      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch arrived damaged or cut short/);
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)), []);
+      served.set("pch/std.hpp.pch", other.pch);
+      const whole = await again.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        window.playground.reset("array_demo");
+        return { ok: built.ok, notes: built.notes, ms: built.ms };
+      });
+      figures["build with a new precompiled header"] = `${(whole.ms / 1000).toFixed(1)} s`;
+      assert.deepEqual({ ...whole, ms: 0 }, { ok: true, notes: [], ms: 0 });
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)).map((url) => url.split("?")[1]),
+        [`sha256=${other.sha256}`]);
+    } finally {
+      served.clear();
+    }
+  },
+
   async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed"({ open, engine, figures }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
@@ -1152,6 +1413,17 @@ const CHECKS = {
     assert.equal(await shown(large, 1), pictures[1]);
     assert.equal(await shown(`${large}${small}`, 2), pictures[0]);
     assert.match(pictures[0], /\n16 bytes, fewer than a block of 64/);
+    // The picture is no live region, read again at each key; a short status
+    // line says which block it shows. A block out of int's range shows
+    // where the kept text ends, as the program writes it.
+    assert.deepEqual(await page.evaluate(async () => [
+      document.querySelector("#oddeven_split pre.picture").getAttribute("aria-live"),
+      document.querySelector("#oddeven_split .picture-status").getAttribute("role"),
+      document.querySelector("#oddeven_split .picture-status").textContent,
+    ]), [null, "status", "The picture shows block 2 of 2."]);
+    const outOfRange = await shown("1 9999999999 2 ", 1);
+    assert.match(outOfRange, /\nchecked: byte 2 starts a number out of range/);
+    assert.match(outOfRange, /\nodd\.dat gets {2}"1 "\neven\.dat gets ""\n$/);
     // A link to the guide, which the site holds.
     const href = await page.evaluate(async () => document.querySelector("#oddeven_split details.look-inside a").href);
     const response = await fetch(href);

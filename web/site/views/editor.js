@@ -1,7 +1,8 @@
 // The editor of each program's section: the files the program is built from
-// (main.cpp first) in CodeMirror, edits kept in the browser's storage until
-// Reset, Build with the compiler in the page (compiler.js), its diagnostics
-// in the editor and as a list, and which program Run runs.
+// (main.cpp first) in CodeMirror, edits kept for each program in the
+// browser's storage until Reset (edits.js), Build with the compiler in the
+// page (through window.playground), its diagnostics in the editor and as a
+// list, and which program Run runs.
 import {
   EditorState,
   EditorView,
@@ -25,27 +26,18 @@ import {
   syntaxHighlighting,
   tags,
 } from "../vendor/codemirror/codemirror.js";
-import { compilerUnavailable } from "../compiler.js";
+import {
+  editsBeforeLink,
+  keepEditsBeforeLink,
+  oldEditsMoved,
+  onChanged,
+  onRefused,
+  replaceEdits,
+  storageRefused,
+  storeEdit,
+  storedEdits,
+} from "../edits.js";
 import { control } from "./common.js";
-
-const STORED = "playground-edit:"; // + a file's path: its edited text
-
-function stored(path) {
-  try {
-    return localStorage.getItem(STORED + path);
-  } catch {
-    return null;
-  }
-}
-
-function store(path, text) {
-  try {
-    if (text === null) localStorage.removeItem(STORED + path);
-    else localStorage.setItem(STORED + path, text);
-  } catch {
-    // Storage refused (full, or off): the edit lives as long as the page.
-  }
-}
 
 const element = (tag, properties = {}, ...children) => {
   const made = document.createElement(tag);
@@ -88,6 +80,8 @@ class ProgramEditor {
 
   async open() {
     this.originals = await this.playground.sources(this.program);
+    const dropped = await oldEditsMoved();
+    const kept = storedEdits(this.program);
     const place = this.details.querySelector(".workbench");
     this.tabs = element("div", { className: "file-tabs", role: "group" });
     this.tabs.setAttribute("aria-label", `Files of ${this.program}`);
@@ -102,6 +96,9 @@ class ProgramEditor {
     this.resetAll.dataset.action = "reset-all";
     this.progress = element("progress", { hidden: true, max: 1, value: 0 });
     this.progress.setAttribute("aria-label", "The compiler's bytes fetched");
+    // What the learner should know of their edits: not stored, replaced by
+    // a link's, changed in another tab.
+    this.note = element("p", { className: "edit-note", hidden: true });
     this.status = element("p", { className: "build-status", role: "status" });
     this.status.setAttribute("aria-live", "polite");
     this.list = element("ul", { className: "diagnostics" });
@@ -117,6 +114,7 @@ class ProgramEditor {
     place.replaceChildren(
       this.tabs,
       this.editorPlace,
+      this.note,
       element("div", { className: "controls" }, this.build, this.stop, this.resetFile, this.resetAll),
       this.progress,
       this.status,
@@ -127,7 +125,7 @@ class ProgramEditor {
     );
     this.checkButton.addEventListener("click", () => this.runCheck());
     for (const [path, original] of Object.entries(this.originals)) {
-      this.states[path] = this.newState(path, stored(path) ?? original);
+      this.states[path] = this.newState(path, kept[path] ?? original);
       const tab = element("button", { type: "button" }, element("code", { textContent: path }));
       tab.dataset.path = path;
       tab.addEventListener("click", () => this.show(path));
@@ -145,8 +143,58 @@ class ProgramEditor {
       this.showRuns();
     });
     this.markChanged();
-    const why = compilerUnavailable();
+    const why = this.playground.whyNoBuild();
     if (why !== null) this.say(why, true);
+    if (dropped.length > 0) {
+      this.tell(`Edits kept by an older version of this page, of ${dropped.join(", ")}, which no program is built from now, were dropped.`);
+    }
+    if (editsBeforeLink(this.program) !== null) this.offerRestore();
+    if (storageRefused()) this.sayRefused();
+    onRefused(() => this.sayRefused());
+    onChanged((program) => {
+      if (program === this.program) this.follow();
+    });
+  }
+
+  // One sentence beside the editor, and what goes with it.
+  tell(text, ...more) {
+    this.note.hidden = false;
+    this.note.replaceChildren(text, ...more);
+  }
+
+  sayRefused() {
+    if (this.refusedSaid) return;
+    this.refusedSaid = true;
+    this.tell("This browser does not let the page store your edits: they will not outlive this page.");
+  }
+
+  // Another tab changed this program's stored edits: the editor shows them.
+  follow() {
+    const kept = storedEdits(this.program);
+    const changed = [];
+    for (const [path, original] of Object.entries(this.originals)) {
+      const text = kept[path] ?? original;
+      if (text === this.text(path)) continue;
+      changed.push(path);
+      this.states[path] = this.newState(path, text);
+      if (path === this.current) this.view.setState(this.states[path]);
+    }
+    if (changed.length === 0) return;
+    this.markChanged();
+    this.tell(`Changed in another tab of this page, and shown here as it is now: ${changed.join(", ")}.`);
+  }
+
+  // The learner's own edits that a link replaced, restored by a click.
+  offerRestore() {
+    const restore = element("button", { type: "button", textContent: "Restore my edits" });
+    restore.dataset.action = "restore-edits";
+    restore.addEventListener("click", () => {
+      const before = editsBeforeLink(this.program) ?? {};
+      keepEditsBeforeLink(this.program, null);
+      this.showEdits(before);
+      this.tell("Your edits from before the link are back.");
+    });
+    this.tell("The link's edits replaced yours, which are kept: ", restore);
   }
 
   newState(path, text) {
@@ -173,7 +221,7 @@ class ProgramEditor {
         EditorView.updateListener.of((update) => {
           if (!update.docChanged) return;
           const text = update.state.doc.toString();
-          store(path, text === this.originals[path] ? null : text);
+          storeEdit(this.program, path, text === this.originals[path] ? null : text);
           this.markChanged();
         }),
       ],
@@ -216,7 +264,7 @@ class ProgramEditor {
 
   reset(paths) {
     for (const path of paths) {
-      store(path, null);
+      storeEdit(this.program, path, null);
       const state = this.newState(path, this.originals[path]);
       if (path === this.current) this.view.setState(state);
       this.states[path] = state;
@@ -224,15 +272,33 @@ class ProgramEditor {
     this.markChanged();
   }
 
-  // Opens `files` ({path: text}) as edits, as a link gives them.
-  setEdits(files) {
-    for (const [path, text] of Object.entries(files)) {
-      if (!Object.hasOwn(this.originals, path)) continue;
-      store(path, text === this.originals[path] ? null : text);
+  // Shows `edits` ({path: text}) as this program's files, the others as
+  // they were first, and stores them so.
+  showEdits(edits) {
+    const kept = {};
+    for (const path of Object.keys(this.originals)) {
+      const text = Object.hasOwn(edits, path) ? edits[path] : this.originals[path];
+      if (text !== this.originals[path]) kept[path] = text;
       this.states[path] = this.newState(path, text);
       if (path === this.current) this.view.setState(this.states[path]);
     }
+    replaceEdits(this.program, kept);
     this.markChanged();
+  }
+
+  // Opens a link's edits ({path: text}) as this program's, as if typed; the
+  // learner's own, where they differ, are kept to be restored.
+  openLinkEdits(files) {
+    const mine = storedEdits(this.program);
+    const linked = Object.fromEntries(Object.entries(files).filter(([path]) => Object.hasOwn(this.originals, path)));
+    const same = (a, b) => Object.keys(a).length === Object.keys(b).length && Object.keys(a).every((path) => a[path] === b[path]);
+    const theirs = Object.fromEntries(Object.entries(linked).filter(([path, text]) => text !== this.originals[path]));
+    if (same(mine, theirs)) return;
+    this.showEdits(theirs);
+    if (Object.keys(mine).length > 0) {
+      keepEditsBeforeLink(this.program, mine);
+      this.offerRestore();
+    }
   }
 
   applyDiagnostics(path) {
@@ -265,7 +331,7 @@ class ProgramEditor {
   }
 
   async runBuild() {
-    const why = compilerUnavailable();
+    const why = this.playground.whyNoBuild();
     if (why !== null) {
       this.say(why, true);
       return;
@@ -274,11 +340,21 @@ class ProgramEditor {
     this.build.disabled = true;
     this.stop.disabled = false;
     this.say(`Building ${this.program}…`);
-    const start = performance.now();
+    let start = performance.now();
     try {
       const built = await this.playground.build(this.program, {
         files: this.edits(),
         signal: this.controller.signal,
+        // One build at a time: this one waits for another program's.
+        onWaiting: () => {
+          this.build.textContent = "Waiting…";
+          this.say(`Waiting for another build to end: ${this.program} builds next.`);
+        },
+        onStart: () => {
+          this.build.textContent = "Build";
+          this.say(`Building ${this.program}…`);
+          start = performance.now();
+        },
         onProgress: (done, total) => {
           this.progress.hidden = done >= total;
           this.progress.max = total;
@@ -291,13 +367,15 @@ class ProgramEditor {
       const errors = built.diagnostics.filter((d) => d.severity === "error").length;
       const warnings = built.diagnostics.filter((d) => d.severity === "warning").length;
       const counted = `${errors} ${errors === 1 ? "error" : "errors"}, ${warnings} ${warnings === 1 ? "warning" : "warnings"}`;
-      if (built.ok) this.say(`Built in ${seconds(built.ms)} (${counted}); Run runs this build.`);
-      else this.say(`The build failed in ${seconds(built.ms)} (${counted}); Run runs the program it ran before.`, true);
+      const notes = built.notes.map((note) => ` ${note}`).join("");
+      if (built.ok) this.say(`Built in ${seconds(built.ms)} (${counted}); Run runs this build.${notes}`);
+      else this.say(`The build failed in ${seconds(built.ms)} (${counted}); Run runs the program it ran before.${notes}`, true);
     } catch (error) {
       this.progress.hidden = true;
       if (error?.name === "AbortError") this.say(`Build stopped after ${seconds(performance.now() - start)}.`);
       else this.say(`The page could not build ${this.program}: ${error.message}`, true);
     } finally {
+      this.build.textContent = "Build";
       this.build.disabled = false;
       this.stop.disabled = true;
       this.controller = null;
@@ -363,11 +441,18 @@ class ProgramEditor {
 
   showDiagnostics(found) {
     this.diagnostics = {};
-    for (const diagnostic of found) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
+    for (const diagnostic of found) {
+      if (diagnostic.file !== null) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
+    }
     this.applyDiagnostics(this.current);
     this.list.replaceChildren();
     for (const diagnostic of found) {
       const { file, line, column, severity, message } = diagnostic;
+      if (file === null) {
+        // The linker's and the like: no place to go to, the line as it stands.
+        this.list.append(element("li", {}, element("span", { className: `diagnostic ${severity}`, textContent: message })));
+        continue;
+      }
       const go = element("button", { type: "button", className: `diagnostic ${severity}` });
       go.textContent = `${file}:${line}:${column}: ${severity}: ${message}`;
       go.addEventListener("click", () => {
@@ -404,17 +489,11 @@ export function createEditorViews({ playground }) {
   return {
     editors,
     // The edited sources of `program`, {path: text}: the editor's, or those
-    // kept in storage where it was never opened.
+    // stored where it was never opened.
     async editsOf(program) {
       const editor = editors[program];
       if (editor.view !== undefined) return editor.edits();
-      const originals = await playground.sources(program);
-      return Object.fromEntries(
-        Object.entries(originals)
-          .map(([path, original]) => [path, stored(path), original])
-          .filter(([, text, original]) => text !== null && text !== original)
-          .map(([path, text]) => [path, text]),
-      );
+      return playground.edits(program);
     },
     // Check of `program` checks `task` ({run(status, table)}) until it is
     // given null (views/tasks.js); a task opens the editor.
@@ -430,7 +509,7 @@ export function createEditorViews({ playground }) {
       const editor = editors[program];
       editor.details.open = true;
       await editor.opened();
-      editor.setEdits(files);
+      editor.openLinkEdits(files);
     },
   };
 }

@@ -1,44 +1,22 @@
 // "Look inside" in oddeven_split's section: a block of 64 bytes of input.txt
 // as the program's reader sees it, its masks, numbers and files, drawn by
 // tools/block_picture built for WebAssembly (programs/block_picture.wasm):
-// the same code as the reading guide's pictures, not a copy in JavaScript.
-// window.playground.picture(bytes) gives the same text.
-import { toBytes } from "../bytes.js";
-import { load, run } from "../programs.js";
+// the same code as the reading guide's pictures, not a copy in JavaScript
+// (picture.js, which window.playground.picture uses too).
+import { picture } from "../picture.js";
 import { section } from "./common.js";
 
 const BLOCK = 64;
-const decoder = new TextDecoder();
 // Where the site holds the reading guide (web/CMakeLists.txt copies it).
 const GUIDE = "guide/oddeven_split.txt";
 
-let tool = null;
-
-// picture(bytes): resolves to the picture of the first 64 of `bytes` (a
-// string or a Uint8Array), exactly what `block_picture` prints for them on
-// its standard input: the reading guide's block when there are none, and a
-// note when there are fewer than 64. `embedded`: the one-file page's
-// programs, or undefined to fetch the tool beside the others.
-export async function picture(bytes, embedded) {
-  tool ??= load(["block_picture"], new URL("../programs/", import.meta.url), embedded).catch((error) => {
-    tool = null;
-    throw error;
-  });
-  const { block_picture: module } = await tool;
-  // `-`: the page's standard input looks like a terminal to a program, and
-  // the tool reads a terminal only when asked.
-  const result = await run(module, "block_picture", { args: ["-"], stdin: toBytes(bytes ?? "") });
-  if (result.status !== 0) {
-    throw new Error(`block_picture: ${decoder.decode(result.stderr).trim() || `exit status ${result.status}`}`);
-  }
-  return decoder.decode(result.stdout);
-}
-
 // Adds "Look inside" to oddeven_split's section. `inputOf()` gives the bytes
 // of input.txt as they are now (undefined without one). The picture is
-// drawn again whenever it is open and the working directory or the chosen
-// block changes.
-export function createLookInside({ inputOf, embedded }) {
+// drawn again whenever it is open and the chosen block changes, or
+// `directory` (an EventTarget) tells a "change" of the working directory. The
+// picture is no live region (a screen reader would read its 45 lines at
+// each key); a short status line says when it was drawn anew.
+export function createLookInside({ inputOf, directory, embedded }) {
   const place = section("oddeven_split");
   const details = document.createElement("details");
   details.className = "look-inside";
@@ -74,8 +52,10 @@ export function createLookInside({ inputOf, embedded }) {
   drawn.tabIndex = 0;
   drawn.setAttribute("role", "region");
   drawn.setAttribute("aria-label", "The picture of the block");
-  drawn.setAttribute("aria-live", "polite");
-  details.append(summary, about, chooser, drawn);
+  const said = document.createElement("p");
+  said.className = "picture-status";
+  said.setAttribute("role", "status");
+  details.append(summary, about, chooser, said, drawn);
   place.append(details);
 
   let drawing = 0;
@@ -100,18 +80,19 @@ export function createLookInside({ inputOf, embedded }) {
           "(The program's own blocks start where the region before ended, not every 64 bytes.)";
     try {
       const text = await picture(input.subarray(from, from + BLOCK), embedded);
-      if (mine === drawing) drawn.textContent = text;
+      if (mine !== drawing || drawn.textContent === text) return;
+      drawn.textContent = text;
+      said.textContent = blocks === 0 ? "The picture shows the reading guide's block." : `The picture shows block ${chosen} of ${blocks}.`;
     } catch (error) {
       if (mine !== drawing) return;
       drawn.textContent = `The picture could not be drawn: ${error.message}`;
+      said.textContent = "The picture could not be drawn.";
       console.error(error);
     }
   }
 
   details.addEventListener("toggle", draw);
   number.addEventListener("input", soon);
-  // Every change of the working directory (a run, an upload, Example,
-  // Delete, typing) shows in its list of files.
-  new MutationObserver(soon).observe(place.querySelector(".files"), { childList: true, subtree: true, characterData: true });
+  directory.addEventListener("change", soon);
   return { draw };
 }

@@ -53,7 +53,13 @@ export function createOddevenSplitView({ playground, editsOf }) {
 
   const sizeText = (data) => `${data.byteLength} ${data.byteLength === 1 ? "byte" : "bytes"}`;
 
+  // Told of every change of the working directory (a run, an upload,
+  // Example, Delete, typing): Look inside.
+  const directoryChanges = new EventTarget();
+  const changed = () => directoryChanges.dispatchEvent(new Event("change"));
+
   function showFiles() {
+    changed();
     forgetUrls();
     list.replaceChildren();
     if (directory.size === 0) {
@@ -113,6 +119,7 @@ export function createOddevenSplitView({ playground, editsOf }) {
   inputText.addEventListener("input", () => {
     const existed = directory.has("input.txt");
     directory.set("input.txt", encoder.encode(inputText.value));
+    changed();
     const size = list.querySelector('.size[data-file="input.txt"]');
     if (existed && size !== null) size.textContent = sizeText(directory.get("input.txt"));
     else showFiles();
@@ -182,7 +189,11 @@ export function createOddevenSplitView({ playground, editsOf }) {
       showFiles();
     });
 
-  createLookInside({ inputOf: () => directory.get("input.txt"), embedded: window.playgroundEmbedded?.programs });
+  createLookInside({
+    inputOf: () => directory.get("input.txt"),
+    directory: directoryChanges,
+    embedded: window.playgroundEmbedded?.programs,
+  });
 
   return {
     program: "oddeven_split",
