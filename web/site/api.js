@@ -2,6 +2,7 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
+import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { build, originalSources } from "./compiler.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
@@ -24,10 +25,24 @@ export function createPlayground({ embedded }) {
   };
   prepareWorkers(embedded?.worker);
   const loaded = load(PROGRAMS, new URL("programs/", import.meta.url), embedded?.programs);
+  // The builds a visit before this one left, run again as they were; where
+  // the browser cannot read them back, the original runs, and the page says
+  // which one Run runs.
+  const restored =
+    embedded !== undefined
+      ? Promise.resolve()
+      : keptBuilds(PROGRAMS).then(
+          async (kept) => {
+            for (const [program, { wasm, at, files }] of Object.entries(kept)) {
+              built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
+            }
+          },
+          () => {},
+        );
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
-    ready: loaded.then((compiled) => {
+    ready: Promise.all([loaded, restored]).then(([compiled]) => {
       modules = compiled;
       playground.readyAt = performance.now();
     }),
@@ -63,25 +78,44 @@ export function createPlayground({ embedded }) {
       const made = await build(program, sources, { signal, onProgress });
       if (made.ok) {
         const module = await WebAssembly.compile(made.wasm);
-        built[program] = { module, at: new Date(), files: sources };
+        const at = new Date();
+        built[program] = { module, at, files };
+        // Kept for the next visit; a browser that refuses keeps it for this one.
+        await keepBuild(program, made.wasm, at, files).catch(() => {});
       }
       return { ok: made.ok, diagnostics: made.diagnostics, ms: performance.now() - start };
     },
 
-    // check(program, {seed}): runs this program's build (or, with none, the
-    // original) and the original on the same cases; resolves to the rows,
-    // {name, same, differences}, see check.js.
-    async check(program, { seed = 1 } = {}) {
+    // check(program, {seed, signal, cases, timeLimit}): runs this
+    // program's build (or, with none, the original) and the original on the
+    // same cases, the learner's `cases` ({stdin} or {files}) last; resolves
+    // to the rows, {name, same, differences, timedOut?}, see check.js.
+    // `signal` (an AbortSignal) stops it, rejecting with an AbortError;
+    // each run stops at `timeLimit` ms.
+    async check(program, { seed = 1, signal, cases = [], timeLimit } = {}) {
       await playground.ready;
       known(program);
       const runWith = (module) => (options) => run(module, program, { suspend, ...options });
-      return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]));
+      return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]), {
+        own: cases,
+        signal,
+        timeLimit,
+      });
     },
 
-    // reset(program): run() runs the original program again.
+    // reset(program): run() runs the original program again, in this visit
+    // and the next.
     reset(program) {
       known(program);
       delete built[program];
+      forgetBuild(program).catch(() => {});
+    },
+
+    // The edited sources ({path: text}) of the build that run() runs, or
+    // null for the original.
+    builtFrom(program) {
+      known(program);
+      return built[program]?.files ?? null;
     },
 
     // When the program that run() runs was built here (a Date), or null for

@@ -40,7 +40,7 @@ async function openLinkedCase() {
   if (held === null) return true;
   const view = views.find((candidate) => candidate.program === held?.program);
   if (held === undefined || !PROGRAMS.includes(held.program) || view === undefined) return false;
-  if (Object.keys(held.edits).length > 0) await editors.openEdits(held.program, held.edits);
+  if (Object.keys(held.edits).length > 0 || held.cases.length > 0) await editors.openEdits(held.program, held.edits, held.cases);
   view.openCase?.(held);
   document.getElementById(held.program).scrollIntoView();
   return true;
