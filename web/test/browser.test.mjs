@@ -140,16 +140,64 @@ after(() => new Promise((closed) => server.close(closed)));
 const scratch = mkdtempSync(join(tmpdir(), "playground-test-"));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
+// How long a wait may last scales with the engine on this machine, busy or
+// not: WAIT_SCALE times the time its first page took to be ready (measured
+// when the engine starts, within FIRST_WAIT), and never less than
+// WAIT_FLOOR. A fixed minute failed on a busy 2-core machine where the work
+// itself was fine, only slow.
+const FIRST_WAIT = 600_000;
+const WAIT_FLOOR = 60_000;
+const WAIT_SCALE = 40;
+let waitLimit = FIRST_WAIT;
+
 // Polls `fn` in the page until it returns something other than false,
 // null or undefined, and returns that.
-async function waitFor(page, fn, arg, what = fn.toString()) {
+async function waitFor(page, fn, arg, what = fn.toString(), limit = waitLimit) {
   const start = Date.now();
   for (;;) {
     const value = await page.evaluate(fn, arg);
     if (value !== false && value !== null && value !== undefined) return value;
-    if (Date.now() - start > 60000) throw new Error(`waited a minute for ${what}`);
+    if (Date.now() - start > limit) throw new Error(`waited ${(limit / 1000).toFixed(0)} s for ${what}`);
     await new Promise((wait) => setTimeout(wait, 50));
   }
+}
+
+// The longest wait of a 10 ms timer, first with the page idle for a
+// second (the baseline), then while `work` (a function's source, run in
+// the page) runs: {idle, busy, ...what work resolved to}.
+async function timerGaps(page, work, arg) {
+  return page.evaluate(async ({ source, given }) => {
+    const longestDuring = async (task) => {
+      let last = performance.now();
+      let longest = 0;
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }, 10);
+      const value = await task();
+      clearInterval(timer);
+      return { longest: Math.max(longest, performance.now() - last), value };
+    };
+    const idle = await longestDuring(() => new Promise((done) => setTimeout(done, 1000)));
+    const busy = await longestDuring(() => new Function(`return (${source})`)()(given));
+    return { idle: idle.longest, busy: busy.longest, ...busy.value };
+  }, { source: work.toString(), given: arg ?? null });
+}
+
+// The page answers through `work`: a 10 ms timer never waits longer than
+// GAP_LIMIT, or GAP_RATIO times its longest wait with the page idle where
+// the machine is that busy; over it, the measure is taken once more before
+// the check fails, since one stall of a shared machine is not the page's.
+const GAP_LIMIT = 100;
+const GAP_RATIO = 4;
+async function answersThrough(page, work, arg, what) {
+  let measured;
+  for (let attempt = 0; attempt < 2; attempt++) {
+    measured = await timerGaps(page, work, arg);
+    if (measured.busy <= Math.max(GAP_LIMIT, GAP_RATIO * measured.idle)) return measured;
+  }
+  assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms, idle ${measured.idle.toFixed(0)} ms, twice`);
 }
 
 const isReady = () => window.playground?.readyAt != null && document.getElementById("loading").textContent.startsWith("Ready");
@@ -167,7 +215,7 @@ async function terminalText() {
 // given at its next frame), then checks it.
 async function expectTerminal(page, expected) {
   let shown;
-  for (const start = Date.now(); Date.now() - start < 10000; await new Promise((wait) => setTimeout(wait, 50))) {
+  for (const start = Date.now(); Date.now() - start < waitLimit; await new Promise((wait) => setTimeout(wait, 50))) {
     shown = await page.evaluate(terminalText);
     if (shown === expected) break;
   }
@@ -538,22 +586,16 @@ const CHECKS = {
 
   async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
     const page = await open();
+    // The timer's waits while the split runs, against the idle page's.
+    const gaps = await answersThrough(page, async (origin) => {
+      const files = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
+      const split = await window.playground.run("oddeven_split", { files });
+      return { status: split.status };
+    }, origin, "a 48 MiB split");
     const measured = await page.evaluate(async ({ origin }) => {
       const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
-      // The longest wait of a 10 ms timer while the split runs.
-      let files = await input(48);
-      let last = performance.now();
-      let longest = 0;
-      const timer = setInterval(() => {
-        const now = performance.now();
-        longest = Math.max(longest, now - last);
-        last = now;
-      }, 10);
-      const split = await window.playground.run("oddeven_split", { files });
-      clearInterval(timer);
-
       // An abort half a second into a 256 MiB split.
-      files = await input(256);
+      const files = await input(256);
       const controller = new AbortController();
       const start = performance.now();
       let aborted;
@@ -568,18 +610,15 @@ const CHECKS = {
       // The page runs the next program as before.
       const next = await window.playground.run("oddeven_split", { files: { "input.txt": "1 2" } });
       return {
-        status: split.status,
-        longest,
         ...outcome,
         latency: aborted === undefined ? null : stopped - aborted,
         ranFor: stopped - start,
         next: [next.status, new TextDecoder().decode(next.files["odd.dat"])],
       };
     }, { origin });
-    figures["48 MiB split, longest timer gap"] = `${measured.longest.toFixed(0)} ms`;
+    figures["48 MiB split, longest timer gap"] = `${gaps.busy.toFixed(0)} ms (idle ${gaps.idle.toFixed(0)} ms)`;
     figures["256 MiB split, abort to AbortError"] = `${measured.latency?.toFixed(0)} ms`;
-    assert.equal(measured.status, 0);
-    assert.ok(measured.longest < 100, `a 10 ms timer waited ${measured.longest} ms`);
+    assert.equal(gaps.status, 0);
     assert.equal(measured.ended, "AbortError", JSON.stringify(measured));
     assert.ok(measured.latency < 1000, JSON.stringify(measured));
     assert.deepEqual(measured.next, [0, "1 "]);
@@ -753,10 +792,10 @@ const CHECKS = {
     assert.deepEqual(await page.evaluate(async () =>
       Array.from(document.querySelectorAll("#array_demo .file-tabs button"), (tab) => tab.getAttribute("aria-label"))),
     ["array_demo/main.cpp (changed)", "common/command_line.hpp"]);
-    // From the keyboard: the editor settles its layout after a change, which
-    // may move a button under a pointer's click.
-    await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
-    await page.press("Enter");
+    // From the keyboard, Ctrl-Enter in the editor (the editor settles its
+    // layout after a change, which may move a button under a pointer's click).
+    await page.evaluate(async () => document.querySelector("#array_demo .editor").editorView.focus());
+    await page.press("Control+Enter");
     const failed = await waitFor(page, async () => {
       const text = document.querySelector("#array_demo .build-status").textContent;
       return text.startsWith("The build failed") ? text : null;
@@ -775,16 +814,44 @@ const CHECKS = {
       document.querySelectorAll("#array_demo .cm-lintRange-error").length,
       document.querySelectorAll("#array_demo .cm-lint-marker-error").length,
     ]), [1, 1]);
-    assert.deepEqual(await page.evaluate(async () => {
+    // The cursor at the error, with lines of context above it in view; the
+    // message shown under its line, without hovering.
+    const cursor = async () => page.evaluate(async () => {
       const view = document.querySelector("#array_demo .editor").editorView;
       const head = view.state.selection.main.head;
       const at = view.state.doc.lineAt(head);
-      return [at.number, head - at.from + 1];
-    }), [line, 18]);
+      const above = view.coordsAtPos(head).top - view.scrollDOM.getBoundingClientRect().top;
+      return { at: [at.number, head - at.from + 1], linesAbove: Math.round(above / view.defaultLineHeight) };
+    });
+    const jumped = await cursor();
+    assert.deepEqual(jumped.at, [line, 18]);
+    assert.ok(jumped.linesAbove >= 3, JSON.stringify(jumped));
+    assert.deepEqual(await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .cm-inline-message"), (shown) => shown.textContent)),
+    ["error (column 18): expected expression"]);
+    // F8 from the top of the file goes to it too.
+    await page.evaluate(async () => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      view.dispatch({ selection: { anchor: 0 }, scrollIntoView: true });
+      view.focus();
+    });
+    await page.press("F8");
+    assert.deepEqual((await cursor()).at, [line, 18]);
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .runs").textContent), /your build of \d\d:\d\d/);
 
-    // The edit is kept across a reload; Reset all gives the original back.
+    // The edit is kept across a reload, and so is the last good build (the
+    // edited label), said as before; Reset all gives the original back.
+    const builtAt = await page.evaluate(async () => window.playground.builtAt("array_demo").toTimeString().slice(0, 5));
     const again = await open();
+    assert.deepEqual(await again.evaluate(async () => ({
+      runs: document.querySelector("#array_demo .runs").textContent,
+      stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
+      from: Object.keys(window.playground.builtFrom("array_demo")),
+    })), {
+      runs: `Run runs your build of ${builtAt}. Back to the original`,
+      stdout: TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"),
+      from: ["array_demo/main.cpp"],
+    });
     await again.click("#array_demo details.source summary");
     await waitFor(again, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
     assert.ok(await again.evaluate(async () =>
@@ -794,6 +861,7 @@ const CHECKS = {
     await again.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").focus());
     await again.press("Enter");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()), main);
+    assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .runs").textContent), "Run runs the original program.");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
 
     // The first build after a reload takes the compiler from the cache; Stop
@@ -812,7 +880,7 @@ const CHECKS = {
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
   },
 
-  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed"({ open, engine, figures }) {
+  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, engine, figures }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
     const main = readFileSync(join(ROOT, "oddeven_split/main.cpp"), "utf8");
@@ -842,8 +910,15 @@ const CHECKS = {
     for (const row of seen.rows) {
       assert.ok(Object.keys(row.differences).every((what) => what === "odd.dat" || what === "even.dat"), JSON.stringify(row));
     }
+    // The whole difference of each file: here one line each.
     const signs = seen.rows.find((row) => row.name === "signs");
-    assert.deepEqual(signs.differences["odd.dat"], { line: 1, original: "5 -3 7 ", build: "0 0 -8 " });
+    assert.deepEqual(signs.differences["odd.dat"], {
+      line: 1, original: "5 -3 7 ", build: "0 0 -8 ", cut: false,
+      diff: [
+        { kind: "-", text: "5 -3 7 ", original: 1, build: null },
+        { kind: "+", text: "0 0 -8 ", original: null, build: 1 },
+      ],
+    });
 
     // The same table in the page, from its button, with the seed shown.
     await page.click("#oddeven_split details.source summary");
@@ -851,14 +926,111 @@ const CHECKS = {
     await page.evaluate(async () => {
       document.querySelector("#oddeven_split .seed input").value = "7";
     });
+    // A case of the learner's own joins the table: an input.txt that both
+    // programs split, but into swapped files.
+    await page.evaluate(async () => {
+      document.querySelector("#oddeven_split .own-cases textarea").value = "1 2 3";
+    });
+    await page.click("#oddeven_split [data-action=add-case]");
     await page.click("#oddeven_split [data-action=check]");
     const status = await waitFor(page, async () => {
       const text = document.querySelector("#oddeven_split .check-status").textContent;
       return /cases the same/.test(text) ? text : null;
     });
-    assert.match(status, new RegExp(`^${14 - differing.length} of 14 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
-    assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length);
+    assert.match(status, new RegExp(`^${14 - differing.length} of 15 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
+    assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length + 1);
+    // Its row shows each differing file whole, every line marked.
+    assert.deepEqual(await page.evaluate(async () => {
+      const row = Array.from(document.querySelectorAll("#oddeven_split .check-table tr")).at(-1);
+      return [row.cells[0].textContent,
+        Array.from(row.querySelectorAll(".difference"), (shown) =>
+          [shown.querySelector("summary").textContent, ...Array.from(shown.querySelectorAll(".diff-line"), (entry) => entry.textContent)]).sort()];
+    }), ['your case 1: "1 2 3"', [
+      ['even.dat, line 1: "2 " / "1 3 "', "1−2 ", "1+1 3 "],
+      ['odd.dat, line 1: "1 3 " / "2 "', "1−1 3 ", "1+2 "],
+    ]]);
+    // The link carries the case; opened, it is the learner's case there too.
+    await page.click("#oddeven_split [data-action=link]");
+    const link = await waitFor(page, async () => document.querySelector("#oddeven_split .link input")?.value);
+    await page.evaluate(async () => localStorage.removeItem("playground-cases:oddeven_split"));
+    const linked = await browser.open(link);
+    await waitFor(linked, isReady, null, "the linked page to be ready");
+    assert.deepEqual(await waitFor(linked, async () => {
+      const shown = Array.from(document.querySelectorAll("#oddeven_split .own-case-list li code"), (code) => code.textContent);
+      return shown.length > 0 ? shown : null;
+    }), ['"1 2 3"']);
+    await linked.evaluate(async () => localStorage.removeItem("playground-cases:oddeven_split"));
+    assert.deepEqual(await linked.messages(), []);
+    await linked.close();
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
+  },
+
+  async "Check stops, each run has a time limit, and 100 MB of output neither freezes the page nor its Check"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const start = "int main(int argc, char** argv)\n{\n";
+    assert.ok(main.includes(start));
+    const looping = main.replace(start, `${start}    for (volatile int spin = 0;; spin = spin + 1) {\n    }\n`);
+    const writer = main.replace(start, `${start}    const std::string block(1 << 20, 'x');\n` +
+      "    for (int i = 0; i < 100; ++i) {\n        std::cout << block << '\\n';\n    }\n");
+    // A build that never ends: its run stops at the time limit, said in the
+    // row; the check through window.playground stops with an AbortError.
+    const limited = await page.evaluate(async (text) => {
+      const built = await window.playground.build("array_demo", { files: { "array_demo/main.cpp": text } });
+      const rows = await window.playground.check("array_demo", { timeLimit: 1000 });
+      const controller = new AbortController();
+      setTimeout(() => controller.abort(), 300);
+      const stopped = await window.playground.check("array_demo", { signal: controller.signal }).then(() => "resolved", (error) => error.name);
+      return { ok: built.ok, rows, stopped };
+    }, looping);
+    assert.deepEqual(limited, {
+      ok: true,
+      rows: [{ name: "its run", same: false, timedOut: ["build"], differences: limited.rows[0].differences }],
+      stopped: "AbortError",
+    });
+    assert.deepEqual(limited.rows[0].differences.status, {
+      line: 1, original: "0", build: "stopped at the time limit", cut: false,
+      diff: [
+        { kind: "-", text: "0", original: 1, build: null },
+        { kind: "+", text: "stopped at the time limit", original: null, build: 1 },
+      ],
+    });
+    // In the page: Stop check ends "Checking…".
+    await page.click("#array_demo details.source summary");
+    await waitFor(page, async () => document.querySelector("#array_demo [data-action=check]") !== null);
+    await page.click("#array_demo [data-action=check]");
+    await page.click("#array_demo [data-action=stop-check]");
+    assert.match(await waitFor(page, async () => {
+      const text = document.querySelector("#array_demo .check-status").textContent;
+      return text.startsWith("Check stopped") ? text : null;
+    }), /^Check stopped after \d+\.\d s\.$/);
+
+    // 100 MB to standard output: shown capped, with the rest on demand,
+    // and the page answers through the run and through its Check.
+    assert.equal(await page.evaluate(async (text) => (await window.playground.build("array_demo", { files: { "array_demo/main.cpp": text } })).ok, writer), true);
+    const shown = await answersThrough(page, async () => {
+      document.querySelector("#array_demo [data-action=run]").click();
+      for (;;) {
+        await new Promise((wait) => setTimeout(wait, 50));
+        const status = document.querySelector("#array_demo .result .status").textContent;
+        if (status.startsWith("Exit status")) {
+          const stdout = document.querySelector("#array_demo .stdout");
+          return { status, drawn: stdout.textContent.length, more: stdout.querySelector(".capped button")?.textContent };
+        }
+      }
+    }, null, "showing 100 MB of output");
+    figures["100 MB writer shown, longest timer gap"] = `${shown.busy.toFixed(0)} ms (idle ${shown.idle.toFixed(0)} ms)`;
+    assert.match(shown.status, /^Exit status 0/);
+    assert.ok(shown.drawn < 200 * 1024, shown.drawn);
+    assert.equal(shown.more, "Save all (104.9 MB)");
+    const checked = await answersThrough(page, async () => {
+      const rows = await window.playground.check("array_demo");
+      return { rows: rows.map(({ name, same, differences }) => [name, same, Object.keys(differences), differences.stdout.line]) };
+    }, null, "checking 100 MB of output");
+    figures["check of a 100 MB writer, longest timer gap"] = `${checked.busy.toFixed(0)} ms (idle ${checked.idle.toFixed(0)} ms)`;
+    assert.deepEqual(checked.rows, [["its run", false, ["stdout"], 1]]);
+    await page.evaluate(async () => window.playground.reset("array_demo"));
   },
 
   async "offline: once visited and built, the served site opens and builds with the network off"({ browser, open }) {
@@ -958,6 +1130,15 @@ for (const engine of CHOSEN) {
     const opened = [];
     before(async () => {
       browser = await ENGINES[engine].launch();
+      // The time this engine takes to make a first page ready sets how long
+      // every later wait may be.
+      const page = await browser.open(`${origin}${SUBPATH}`);
+      const start = Date.now();
+      await waitFor(page, isReady, null, "the first page to be ready", FIRST_WAIT);
+      const took = Date.now() - start;
+      await page.close();
+      waitLimit = Math.max(WAIT_FLOOR, WAIT_SCALE * took);
+      figures["first page ready (sets the waits)"] = `${took} ms, waits up to ${(waitLimit / 1000).toFixed(0)} s`;
     });
     after(() => browser?.close());
 

@@ -53,8 +53,8 @@ export function showResult(program, result, milliseconds) {
 // bytes, cut at a line break near there, with a button for the rest, which
 // draws all of it up to SHOW_ALL_MOST and otherwise offers it as a file.
 // Drawing a hundred megabytes of text would hold the page for a minute.
-const HEAD = 64 * 1024;
-const TAIL = 16 * 1024;
+const HEAD = 32 * 1024;
+const TAIL = 8 * 1024;
 const SHOW_ALL_MOST = 8 * 1024 * 1024;
 const NEWLINE = 0x0a;
 

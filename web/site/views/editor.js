@@ -102,6 +102,12 @@ function foldEqualRuns(entries) {
   return shown;
 }
 
+// A line of a difference drawn at most this long: a megabyte on one line
+// would hold the page's layout.
+const LONGEST_DRAWN = 2000;
+const clipped = (text) =>
+  text.length <= LONGEST_DRAWN ? text : `${text.slice(0, LONGEST_DRAWN)}… (${text.length - LONGEST_DRAWN} more characters)`;
+
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const clock = (date) => date.toTimeString().slice(0, 5);
 
@@ -518,7 +524,7 @@ class ProgramEditor {
   differenceView(what, { line, original, build, diff = [], cut = false }) {
     const view = element("details", { className: "difference", open: true });
     view.append(element("summary", {}, element("strong", { textContent: `${what}, line ${line}: ` }),
-      element("code", { textContent: JSON.stringify(original) }), " / ", element("code", { textContent: JSON.stringify(build) })));
+      element("code", { textContent: clipped(JSON.stringify(original)) }), " / ", element("code", { textContent: clipped(JSON.stringify(build)) })));
     const lines = element("div", { className: "diff", role: "group" });
     lines.setAttribute("aria-label", `The difference of ${what}: lines marked − are the original's only, + your build's only`);
     // A last line that is empty on both sides is the end of the output.
@@ -532,7 +538,7 @@ class ProgramEditor {
       }
       const [side, mark] = kinds[entry.kind];
       lines.append(element("div", { className: `diff-line ${side}` }, number(entry.original), number(entry.build),
-        element("span", { className: "mark", textContent: mark }), element("code", { textContent: entry.text })));
+        element("span", { className: "mark", textContent: mark }), element("code", { textContent: clipped(entry.text) })));
     }
     view.append(lines);
     if (cut) view.append(element("p", { textContent: "The difference goes on past what is shown here." }));
