@@ -4,9 +4,12 @@
 // <csignal>, is dropped), compiled once here, in Node, by the same compiler
 // (@yowasp/clang) with the same flags as the page's builds. Writes
 // SITE/pch/std.hpp, SITE/pch/std.hpp.pch and SITE/pch/std.json, which the
-// page reads to use them (compiler.js).
+// page reads to use them (compiler.js): their paths and SHA-256, and the
+// compiler (vendor/clang/files.json's `compiler`) and flags they were made
+// with, so that the page uses them with no other.
 //
 //   node web/pch.mjs ROOT SITE
+import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -17,6 +20,8 @@ if (root === undefined || site === undefined) {
 }
 const { runClang, Exit } = await import(join(root, "node_modules/@yowasp/clang/gen/bundle.js"));
 const { flags, programs } = JSON.parse(readFileSync(join(site, "source/programs.json"), "utf8"));
+const { compiler } = JSON.parse(readFileSync(join(site, "vendor/clang/files.json"), "utf8"));
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const headers = new Set();
 for (const path of new Set(Object.values(programs).flat())) {
   for (const [, name] of readFileSync(join(site, "source", path), "utf8").matchAll(/^\s*#\s*include\s*<([^>.]+)>/gm)) headers.add(name);
@@ -38,8 +43,17 @@ for (;;) {
       { ".pch": { "std.hpp": text } }, { stdout: onError, stderr: onError });
     mkdirSync(join(site, "pch"), { recursive: true });
     writeFileSync(join(site, "pch/std.hpp"), text);
-    writeFileSync(join(site, "pch/std.hpp.pch"), out[".pch"]["std.hpp.pch"]);
-    writeFileSync(join(site, "pch/std.json"), `${JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch", headers: kept })}\n`);
+    const pch = out[".pch"]["std.hpp.pch"];
+    writeFileSync(join(site, "pch/std.hpp.pch"), pch);
+    const made = {
+      header: "pch/std.hpp",
+      pch: "pch/std.hpp.pch",
+      sha256: { header: sha256(text), pch: sha256(pch) },
+      compiler,
+      flags,
+      headers: kept,
+    };
+    writeFileSync(join(site, "pch/std.json"), `${JSON.stringify(made)}\n`);
     break;
   } catch (error) {
     if (!(error instanceof Exit)) throw error;

@@ -1,11 +1,14 @@
 // Writes the libraries that the site takes from npm beyond the page's own
 // modules: the editor (CodeMirror 6, bundled by esbuild from
 // web/editor-entry.mjs into vendor/codemirror/codemirror.js), the compiler
-// (@yowasp/clang's files, as the package lays them out, in vendor/clang/),
+// (@yowasp/clang's files, as the package lays them out, in vendor/clang/,
+// with vendor/clang/files.json: the SHA-256 of each, by which the page
+// fetches, checks and keeps them, and `compiler`, one hash of them all),
 // and NOTICES.txt: the licence of each package the site holds.
 //
 //   node web/vendor.mjs ROOT SITE
 import { build } from "esbuild";
+import { createHash } from "node:crypto";
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -29,7 +32,15 @@ const bundled = await build({
 
 const clang = join(modules, "@yowasp", "clang", "gen");
 mkdirSync(join(site, "vendor", "clang"), { recursive: true });
-for (const file of readdirSync(clang)) copyFileSync(join(clang, file), join(site, "vendor", "clang", file));
+const hashes = {};
+for (const file of readdirSync(clang).sort()) {
+  copyFileSync(join(clang, file), join(site, "vendor", "clang", file));
+  hashes[file] = createHash("sha256").update(readFileSync(join(clang, file))).digest("hex");
+}
+const compiler = createHash("sha256")
+  .update(Object.entries(hashes).map(([file, hash]) => `${hash}  ${file}\n`).join(""))
+  .digest("hex");
+writeFileSync(join(site, "vendor", "clang", "files.json"), `${JSON.stringify({ compiler, files: hashes }, null, 1)}\n`);
 
 // Each package whose code the site holds, and its licence text.
 const packages = new Set(["@xterm/xterm", "@bjorn3/browser_wasi_shim", "@yowasp/clang"]);

@@ -65,17 +65,20 @@ export function createPlayground({ embedded }) {
       return originalSources(program);
     },
 
-    // build(program, {files, signal, onProgress}): compiles the original
-    // sources with `files` ({path: text}) in place of those of the same
-    // path, with the web build's flags; warnings do not stop it. Resolves to
-    // {ok, diagnostics: [{file, line, column, severity, message}], ms}; after
-    // ok, run() runs this build until reset(program). A failed build leaves
-    // the program that ran before.
-    async build(program, { files = {}, signal, onProgress } = {}) {
+    // build(program, {files, signal, onProgress, onWaiting, onStart}):
+    // compiles the original sources with `files` ({path: text}) in place of
+    // those of the same path, with the web build's flags; warnings do not
+    // stop it. One build runs at a time: another waits its turn
+    // (`onWaiting()` is called when it must, `onStart()` when it starts).
+    // Resolves to {ok, diagnostics: [{file, line, column, severity,
+    // message}], notes, ms}; after ok, run() runs this build until
+    // reset(program). A failed build leaves the program that ran before.
+    async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
-      const sources = { ...(await originalSources(program)), ...files };
-      const made = await build(program, sources, { signal, onProgress });
+      const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
+      sources.catch(() => {}); // said by build(), in its turn
+      const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
       if (made.ok) {
         const module = await WebAssembly.compile(made.wasm);
         const at = new Date();
@@ -83,7 +86,7 @@ export function createPlayground({ embedded }) {
         // Kept for the next visit; a browser that refuses keeps it for this one.
         await keepBuild(program, made.wasm, at, files).catch(() => {});
       }
-      return { ok: made.ok, diagnostics: made.diagnostics, ms: performance.now() - start };
+      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
     },
 
     // check(program, {seed, signal, cases, timeLimit}): runs this

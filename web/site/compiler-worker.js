@@ -1,34 +1,104 @@
 // A Web Worker that compiles a program with Clang and LLD built for
 // WebAssembly (npm's @yowasp/clang, in vendor/clang/). The compiler's files
-// (105 MB) are fetched at its first build, with their bytes reported, and
-// kept in the browser's Cache API, so that later builds, in this page or the
-// next, fetch nothing. Its messages are compiler-protocol.js's.
+// (105 MB) and the precompiled header are fetched at the first build, with
+// their bytes reported, checked against the SHA-256 that the site build
+// wrote for each, and kept in the browser's Cache API under that hash, so
+// that later builds, in this page or the next, fetch nothing, and a site
+// with a new compiler or header is fetched anew. A file whose bytes do not
+// match (cut short, damaged, stale) is not kept. Its messages are
+// compiler-protocol.js's.
 import * as message from "./compiler-protocol.js";
 
-const COMPILER = new URL("./vendor/clang/bundle.js", import.meta.url);
-const CACHE = "compiler-v1";
+// The cache of the compiler's files; the other caches of this family, and
+// the files the site no longer names, are deleted at the first build.
+const FAMILY = "compiler-";
+const CACHE = `${FAMILY}v2`;
+
+// The files that this site's compiler and precompiled header are made of:
+// URL to SHA-256, in hex.
+const expected = new Map();
+const keyOf = (url) => `${url}?sha256=${expected.get(url)}`;
+
+const hex = (digest) => Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
+const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+const nameOf = (url) => new URL(url).pathname.split("/").at(-1);
+
+// What the last file that failed its check was, said (the compiler that
+// reads it may report its own error instead).
+let damaged = null;
+
+let cache;
+function openCache() {
+  cache ??= typeof caches === "undefined" ? Promise.resolve(null) : caches.open(CACHE).catch(() => null);
+  return cache;
+}
+
+// Deletes the compiler's files that the site no longer names, kept under
+// another cache name or another hash.
+async function forgetOthers() {
+  if (typeof caches === "undefined") return;
+  const names = await caches.keys();
+  await Promise.all(names.filter((name) => name.startsWith(FAMILY) && name !== CACHE).map((name) => caches.delete(name)));
+  const kept = await openCache();
+  if (kept === null) return;
+  const named = new Set([...expected.keys()].map(keyOf));
+  await Promise.all((await kept.keys()).filter((request) => !named.has(request.url)).map((request) => kept.delete(request)));
+}
 
 // The compiler fetches its files with the fetch found when it is loaded:
-// this one answers from the cache, and keeps what it fetches there.
+// this one answers a file of the site's compiler from the cache, or else
+// from the network (past the browser's HTTP cache, which may hold an older
+// copy), passing the bytes on as they come; at their end it checks their
+// hash, and keeps them only where it matches, else fails the read.
 const network = globalThis.fetch.bind(globalThis);
-async function keptFetch(input, init) {
-  const cache = await caches?.open(CACHE).catch(() => null);
-  const hit = await cache?.match(input);
+async function checkedFetch(input, init) {
+  const url = new URL(input instanceof Request ? input.url : input, self.location.href).href;
+  if (!expected.has(url)) return network(input, init);
+  const kept = await openCache();
+  const hit = await kept?.match(keyOf(url)).catch(() => undefined);
   if (hit !== undefined) return hit;
-  const response = await network(input, init);
-  if (cache != null && response.ok) await cache.put(input, response.clone());
-  return response;
+  const response = await network(url, { cache: "no-store" });
+  if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText} for ${nameOf(url)}`);
+  const parts = [];
+  let length = 0;
+  const checked = response.body.pipeThrough(
+    new TransformStream({
+      transform(chunk, controller) {
+        parts.push(chunk);
+        length += chunk.byteLength;
+        controller.enqueue(chunk);
+      },
+      async flush() {
+        const bytes = new Uint8Array(length);
+        let at = 0;
+        for (const part of parts) {
+          bytes.set(part, at);
+          at += part.byteLength;
+        }
+        parts.length = 0;
+        if (hex(await crypto.subtle.digest("SHA-256", bytes)) !== expected.get(url)) {
+          damaged = `${nameOf(url)} arrived damaged or cut short (${megabytes(length)}), so it was not kept`;
+          throw new Error(damaged);
+        }
+        // Storage refused (full, say): the file serves this page alone.
+        await kept?.put(keyOf(url), new Response(bytes, { headers: response.headers })).catch(() => {});
+      },
+    }),
+  );
+  return new Response(checked, { headers: response.headers });
 }
-if (typeof caches !== "undefined") globalThis.fetch = keptFetch;
+globalThis.fetch = checkedFetch;
 
 let compiler = null;
-let pch = null; // {header, bytes} of the precompiled header, once fetched
+// The precompiled header once fetched, {header, bytes}, or a sentence
+// saying why the builds of this worker go without it.
+let pch = null;
+let withoutPch = null;
 const decoder = new TextDecoder();
 
 // A file's bytes, with their arrival reported.
-async function fetchBytes(url) {
+async function fetchBytes(url, report) {
   const response = await fetch(url);
-  if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
   const total = Number(response.headers.get("Content-Length")) || 0;
   const parts = [];
   let done = 0;
@@ -37,7 +107,7 @@ async function fetchBytes(url) {
     if (ended) break;
     parts.push(value);
     done += value.byteLength;
-    self.postMessage({ type: message.PROGRESS, done, total: Math.max(total, done) });
+    report(done, Math.max(total, done));
   }
   const bytes = new Uint8Array(done);
   let at = 0;
@@ -60,9 +130,76 @@ function tree(files) {
   return root;
 }
 
+// Why a fetch failed, as a learner can read it.
+function fetchFailure(error, done, total) {
+  if (damaged !== null) {
+    const said = damaged;
+    damaged = null;
+    return said;
+  }
+  if (typeof navigator !== "undefined" && navigator.onLine === false) return "the browser is offline";
+  if (error instanceof TypeError) {
+    return done === 0
+      ? "the server could not be reached"
+      : `the connection broke after ${megabytes(done)} of ${megabytes(total)}`;
+  }
+  return String(error?.message ?? error);
+}
+
+// Loads the compiler, its files first, with their bytes reported (a run
+// fetches them unasked otherwise, and logs its progress).
+async function loadCompiler(bundle, report) {
+  let done = 0;
+  let total = 0;
+  try {
+    const loaded = await import(bundle);
+    await loaded.runClang(null, {}, {
+      fetchProgress: ({ totalLength, doneLength }) => {
+        done = doneLength;
+        total = totalLength;
+        report(doneLength, totalLength);
+      },
+    });
+    return loaded;
+  } catch (error) {
+    throw new Error(`the compiler could not be fetched: ${fetchFailure(error, done, total)}; the next Build fetches it again.`);
+  }
+}
+
+// The standard headers' precompiled header, or null with a note saying why not.
+async function precompiledHeader(precompiled, report, notes) {
+  if (precompiled === null) return null;
+  if (precompiled.why !== undefined) {
+    notes.push(precompiled.why);
+    return null;
+  }
+  if (withoutPch !== null) {
+    notes.push(withoutPch);
+    return null;
+  }
+  if (pch === null) {
+    expected.set(precompiled.header, precompiled.sha256.header);
+    expected.set(precompiled.pch, precompiled.sha256.pch);
+    try {
+      pch = {
+        header: decoder.decode(await fetchBytes(precompiled.header, report)),
+        bytes: await fetchBytes(precompiled.pch, report),
+      };
+    } catch (error) {
+      notes.push(
+        `The precompiled standard headers could not be fetched (${fetchFailure(error, 0, 0)}), so this build ` +
+          "compiled the headers itself, which takes longer; the next Build fetches them again.",
+      );
+      return null;
+    }
+  }
+  return pch;
+}
+
 self.onmessage = async ({ data }) => {
-  if (data.type !== message.BUILD) return;
-  const { main, files, flags, link, precompiled } = data;
+  if (data?.type !== message.BUILD) return;
+  const { id, main, files, flags, link, precompiled } = data;
+  const report = (done, total) => self.postMessage({ type: message.PROGRESS, id, done, total });
   let stderr = "";
   const onError = (bytes) => {
     if (bytes !== null) stderr += decoder.decode(bytes, { stream: true });
@@ -70,41 +207,52 @@ self.onmessage = async ({ data }) => {
   try {
     const start = performance.now();
     if (compiler === null) {
-      const loaded = await import(COMPILER.href);
-      // Its files first, with their bytes reported (a run fetches them
-      // unasked otherwise, and logs its progress).
-      await loaded.runClang(null, {}, {
-        fetchProgress: ({ totalLength, doneLength }) =>
-          self.postMessage({ type: message.PROGRESS, done: doneLength, total: totalLength }),
-      });
-      compiler = loaded;
+      for (const [url, hash] of Object.entries(data.compiler.sha256)) expected.set(url, hash);
+      if (precompiled?.sha256 !== undefined) {
+        expected.set(precompiled.header, precompiled.sha256.header);
+        expected.set(precompiled.pch, precompiled.sha256.pch);
+      }
+      await forgetOthers().catch(() => {});
+      compiler = await loadCompiler(data.compiler.bundle, report);
     }
-    const sources = tree(files);
-    const using = [];
-    if (precompiled !== null) {
-      // The standard headers, precompiled when the site was built with these
-      // flags, included ahead of the sources.
-      pch ??= {
-        header: decoder.decode(await fetchBytes(precompiled.header)),
-        bytes: await fetchBytes(precompiled.pch),
-      };
-      sources[".pch"] = { "std.hpp": pch.header, "std.hpp.pch": pch.bytes };
-      using.push("-include", "/.pch/std.hpp");
+    const notes = [];
+    const compile = async (header) => {
+      const sources = tree(files);
+      const using = [];
+      if (header !== null) {
+        // The standard headers, precompiled when the site was built with
+        // this compiler and these flags, included ahead of the sources.
+        sources[".pch"] = { "std.hpp": header.header, "std.hpp.pch": header.bytes };
+        using.push("-include", "/.pch/std.hpp");
+      }
+      stderr = "";
+      try {
+        const out = await compiler.runClang(["clang++", ...flags, ...using, main, "-o", "program.wasm", ...link], sources, {
+          stdout: onError,
+          stderr: onError,
+        });
+        return out["program.wasm"] instanceof Uint8Array ? out["program.wasm"] : null;
+      } catch (error) {
+        if (!(error instanceof compiler.Exit)) throw error;
+        return null;
+      }
+    };
+    const header = await precompiledHeader(precompiled, report, notes);
+    let wasm = await compile(header);
+    // A precompiled header that its compiler refuses (made by another, or
+    // with other options) never fails a build: it is built again without.
+    const refused = /precompiled (file|header)|PCH file/i.exec(stderr);
+    if (wasm === null && header !== null && refused !== null) {
+      const said = stderr.split("\n").find((line) => /precompiled|PCH/i.test(line)) ?? refused[0];
+      withoutPch =
+        `The site's precompiled standard headers do not fit this compiler (it said: ${said.trim()}), so the builds ` +
+        "of this page compile the headers themselves, which takes longer.";
+      pch = null;
+      notes.push(withoutPch);
+      wasm = await compile(null);
     }
-    const options = { stdout: onError, stderr: onError };
-    let output = null;
-    try {
-      const out = await compiler.runClang(["clang++", ...flags, ...using, main, "-o", "program.wasm", ...link], sources, options);
-      output = out["program.wasm"];
-    } catch (error) {
-      if (!(error instanceof compiler.Exit)) throw error;
-    }
-    const wasm = output instanceof Uint8Array ? output : null;
-    self.postMessage(
-      { type: message.BUILT, wasm, stderr, ms: performance.now() - start },
-      wasm === null ? [] : [wasm.buffer],
-    );
+    self.postMessage({ type: message.BUILT, id, wasm, stderr, notes, ms: performance.now() - start }, wasm === null ? [] : [wasm.buffer]);
   } catch (error) {
-    self.postMessage({ type: message.BUILD_FAILED, message: String(error?.message ?? error), stderr });
+    self.postMessage({ type: message.BUILD_FAILED, id, message: String(error?.message ?? error) });
   }
 };

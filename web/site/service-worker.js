@@ -1,14 +1,17 @@
 // The site's service worker: what makes the served site open, and build,
 // with the network off once it has been visited. Online, every request of
-// the site goes to the network as without it (so a new site is seen at
-// once), and a copy of the answer is kept; offline, the kept copy answers.
+// the site goes to the network, and past the browser's HTTP cache the
+// server is asked whether its copy is still current (a request with
+// `cache: "no-cache"`), so that a reload after a new site was put up shows
+// that site whole, never its new page with an old module; a copy of the
+// answer is kept. Offline, the kept copy answers.
 // The site's files are kept when it installs (precache.json, written when
 // the site is built); the compiler's large files, fetched at the first
 // Build, are kept by the compiler's worker in a cache of their own
-// (compiler-worker.js).
+// (compiler-worker.js), which fetches them past the HTTP cache itself.
 const SITE = "site-v1";
-// The compiler's large files (.wasm, .tar, the precompiled header), kept by
-// its worker.
+// The compiler's large files (.wasm, .tar, the precompiled header), fetched
+// and kept by its worker alone.
 const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)$|\.pch$/;
 
 self.addEventListener("install", (event) => {
@@ -16,7 +19,7 @@ self.addEventListener("install", (event) => {
     (async () => {
       const cache = await caches.open(SITE);
       const files = await (await fetch("precache.json", { cache: "no-cache" })).json();
-      await cache.addAll(["./", ...files]);
+      await cache.addAll(["./", ...files].map((file) => new Request(file, { cache: "no-cache" })));
       await self.skipWaiting();
     })(),
   );
@@ -27,11 +30,12 @@ self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim(
 self.addEventListener("fetch", (event) => {
   const { request } = event;
   if (request.method !== "GET" || !request.url.startsWith(self.registration.scope)) return;
+  if (COMPILER.test(new URL(request.url).pathname)) return;
   event.respondWith(
     (async () => {
       try {
-        const response = await fetch(request);
-        if (response.ok && !COMPILER.test(new URL(request.url).pathname)) {
+        const response = await fetch(request, { cache: "no-cache" });
+        if (response.ok) {
           const copy = response.clone();
           event.waitUntil(caches.open(SITE).then((cache) => cache.put(request, copy)));
         }

@@ -95,6 +95,29 @@ function nativeSplitMilliseconds() {
   }
 }
 
+// Files served in place of the site's, as a new version of the site would
+// be: a path in the site to its bytes.
+const served = new Map();
+
+// A precompiled header other than the site's, made as web/pch.mjs makes it
+// (the same compiler and flags) of fewer standard headers: {header, pch,
+// json}, the bytes of pch/std.hpp, pch/std.hpp.pch and pch/std.json.
+async function otherPrecompiledHeader() {
+  const { createHash } = await import("node:crypto");
+  const { runClang } = await import(join(ROOT, "node_modules/@yowasp/clang/gen/bundle.js"));
+  const made = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8"));
+  const header = "#include <iostream>\n";
+  await runClang(null, {}, { fetchProgress: () => {} });
+  const out = await runClang(
+    ["clang++", ...made.flags, "--target=wasm32-wasip1", "-iquote", "/", "-Xclang", "-fno-pch-timestamp",
+      "-x", "c++-header", ".pch/std.hpp", "-o", ".pch/std.hpp.pch"],
+    { ".pch": { "std.hpp": header } }, { stdout: () => {}, stderr: () => {} });
+  const pch = Buffer.from(out[".pch"]["std.hpp.pch"]);
+  const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+  const json = JSON.stringify({ ...made, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
+  return { header: Buffer.from(header), pch, json: Buffer.from(json), sha256: sha256(pch) };
+}
+
 // The site, and /large/N: the 16 MiB input repeated to N MiB.
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -117,6 +140,11 @@ before(async () => {
     }
     if (!path.startsWith(SUBPATH)) {
       response.writeHead(404).end();
+      return;
+    }
+    if (served.has(path.slice(SUBPATH.length))) {
+      response.writeHead(200, { "Content-Type": "application/octet-stream" });
+      response.end(served.get(path.slice(SUBPATH.length)));
       return;
     }
     const file = normalize(join(SITE, path.slice(SUBPATH.length) || "index.html"));
@@ -878,6 +906,105 @@ const CHECKS = {
     });
     figures["first build after a reload"] = `${(reloaded.ms / 1000).toFixed(1)} s`;
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
+  },
+
+  async "Builds take turns, from the API and the buttons; the linker's error is listed; a new precompiled header is fetched, one cut short not kept"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    // Two builds of two programs started at once through the API: the
+    // second waits, and each runs its own program.
+    const both = await page.evaluate(async (text) => {
+      const decode = (bytes) => new TextDecoder().decode(bytes);
+      const typed = "Hello\nthere\n";
+      const original = decode((await window.playground.run("string_demo", { stdin: typed })).stdout);
+      const waited = [];
+      const built = await Promise.all(["array_demo", "string_demo"].map((program) =>
+        window.playground.build(program, {
+          files: program === "array_demo" ? { "array_demo/main.cpp": text } : {},
+          onWaiting: () => waited.push(program),
+        })));
+      const array = decode((await window.playground.run("array_demo")).stdout);
+      const string = decode((await window.playground.run("string_demo", { stdin: typed })).stdout);
+      window.playground.reset("array_demo");
+      window.playground.reset("string_demo");
+      return { ok: built.map((result) => result.ok), waited, array, string, original };
+    }, main.replace('"Bubble Sort:"', '"Sorted by bubbles:"'));
+    assert.deepEqual(both.ok, [true, true]);
+    assert.deepEqual(both.waited, ["string_demo"]);
+    assert.equal(both.array, TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"));
+    assert.equal(both.string, both.original);
+
+    // The Build buttons of two programs, one after the other: the second
+    // says it waits, then both end. array_demo's main.cpp calls a function
+    // that is declared and never defined: the linker's error is listed as
+    // it stands, and counted.
+    for (const program of ["array_demo", "string_demo"]) {
+      await page.click(`#${program} details.source summary`);
+      await waitFor(page, async (name) => document.querySelector(`#${name} .editor`)?.editorView !== undefined, program);
+    }
+    await page.evaluate(async () => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      view.dispatch({ changes: { from: view.state.doc.length, insert: "\nvoid helper(Integer);\nconst Integer called = (helper(1), 0);\n" } });
+    });
+    for (const program of ["array_demo", "string_demo"]) {
+      await page.evaluate(async (name) => document.querySelector(`#${name} [data-action=build]`).focus(), program);
+      await page.press("Enter");
+    }
+    assert.deepEqual(await page.evaluate(async () => ["array_demo", "string_demo"].map((name) => [
+      document.querySelector(`#${name} [data-action=build]`).textContent,
+      document.querySelector(`#${name} .build-status`).textContent,
+    ])), [["Build", "Building array_demo…"], ["Waiting…", "Waiting for another build to end: string_demo builds next."]]);
+    const ended = await waitFor(page, async () => {
+      const texts = ["array_demo", "string_demo"].map((name) => document.querySelector(`#${name} .build-status`).textContent);
+      return texts.every((text) => /^(Built|The build failed)/.test(text)) ? texts : null;
+    });
+    const listed = await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .diagnostics li"), (item) => item.textContent));
+    assert.match(ended[0], /^The build failed in [\d.]+ s \(1 error, 0 warnings\)/, JSON.stringify(listed));
+    assert.match(ended[1], /^Built in /);
+    assert.equal(listed.length, 1, JSON.stringify(listed));
+    assert.match(listed[0], /^wasm-ld: error: \S+: undefined symbol: helper\(int\)$/);
+    await page.evaluate(async () => {
+      document.querySelector("#array_demo [data-action=reset-all]").click();
+      window.playground.reset("string_demo");
+    });
+
+    // The site put up again with another precompiled header, served cut
+    // short at first: a returning page builds without it, says so, and
+    // keeps none; once served whole, the next build fetches and keeps it,
+    // and the site's first header is no longer kept.
+    const kept = async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url);
+    const first = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8")).sha256.pch;
+    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch?sha256=${first}`)));
+    const other = await otherPrecompiledHeader();
+    try {
+      served.set("pch/std.hpp", other.header);
+      served.set("pch/std.json", other.json);
+      served.set("pch/std.hpp.pch", other.pch.subarray(0, other.pch.length >> 1));
+      const again = await open();
+      const cut = await again.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        const run = await window.playground.run("array_demo");
+        window.playground.reset("array_demo");
+        return { ok: built.ok, notes: built.notes, stdout: new TextDecoder().decode(run.stdout) };
+      });
+      assert.deepEqual({ ...cut, notes: cut.notes.length }, { ok: true, notes: 1, stdout: TRANSCRIPT });
+      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch arrived damaged or cut short/);
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)), []);
+      served.set("pch/std.hpp.pch", other.pch);
+      const whole = await again.evaluate(async () => {
+        const built = await window.playground.build("array_demo", {});
+        window.playground.reset("array_demo");
+        return { ok: built.ok, notes: built.notes, ms: built.ms };
+      });
+      figures["build with a new precompiled header"] = `${(whole.ms / 1000).toFixed(1)} s`;
+      assert.deepEqual({ ...whole, ms: 0 }, { ok: true, notes: [], ms: 0 });
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)).map((url) => url.split("?")[1]),
+        [`sha256=${other.sha256}`]);
+    } finally {
+      served.clear();
+    }
   },
 
   async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, engine, figures }) {

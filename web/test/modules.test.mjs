@@ -1,6 +1,8 @@
 // The page's modules that need no browser, under Node: link.js (a case in a
-// URL and back), the runner's file storage (files.js) and Check's
-// comparison, time limit and stop (check.js, with runs made up here). The site's modules
+// URL and back), the runner's file storage (files.js), Check's comparison,
+// time limit and stop (check.js, with runs made up here) and the page's side
+// of the compiler (compiler.js: builds in turn with a stand-in worker,
+// clang's diagnostics read). The site's modules
 // import the WASI shim from ./vendor/, as laid out in the built site; here a
 // scratch folder holds copies of them with the shim from node_modules.
 import assert from "node:assert/strict";
@@ -24,6 +26,7 @@ const { caseLink, linkedCase, LONGEST_LINK } = await load("link.js");
 const { GrowingFile, growNewFiles } = await load("files.js");
 const { check, compareOutputs } = await load("check.js");
 const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
+const compiler = await load("compiler.js");
 
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (data) => new TextDecoder().decode(data);
@@ -247,5 +250,145 @@ describe("check.js: the whole difference, the time limit, Stop", () => {
     }
     const stopped = AbortSignal.abort();
     await assert.rejects(check("array_demo", 1, async () => result(""), async () => result(""), { signal: stopped }), { name: "AbortError" });
+  });
+});
+
+describe("compiler.js: builds in turn, diagnostics read", () => {
+  // The page as compiler.js sees it: the site's files fetched from a table,
+  // and a stand-in for the compiler's worker that answers a build with the
+  // bytes of its main file, some milliseconds later, and notes whether it
+  // was ever given a build while it held one.
+  const siteFiles = {
+    "source/programs.json": JSON.stringify({ flags: ["-O2"], link: [], programs: { a: ["a/main.cpp"], b: ["b/main.cpp"] } }),
+    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0" } }),
+    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch", sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
+  };
+  const workers = [];
+  class StandInWorker {
+    constructor() {
+      this.holding = null;
+      this.crossed = false;
+      this.terminated = false;
+      this.seen = [];
+      workers.push(this);
+    }
+    postMessage(data) {
+      this.seen.push(data);
+      if (this.holding !== null) this.crossed = true;
+      this.holding = data.id;
+      setTimeout(() => {
+        if (this.terminated) return;
+        this.holding = null;
+        this.onmessage({ data: { type: "progress", id: data.id, done: 1, total: 1 } });
+        this.onmessage({ data: { type: "built", id: data.id, wasm: bytes(data.files[data.main]), stderr: "", notes: [], ms: 1 } });
+      }, 20);
+    }
+    terminate() {
+      this.terminated = true;
+    }
+  }
+  const saved = {};
+  for (const name of ["window", "location", "Worker", "fetch"]) saved[name] = Object.getOwnPropertyDescriptor(globalThis, name);
+  Object.assign(globalThis, {
+    window: {},
+    location: new URL("http://127.0.0.1:8000/site/"),
+    Worker: StandInWorker,
+  });
+  globalThis.fetch = async (path) =>
+    Object.hasOwn(siteFiles, path) ? new Response(siteFiles[path]) : new Response("", { status: 404, statusText: "Not Found" });
+  after(() => {
+    for (const [name, descriptor] of Object.entries(saved)) {
+      if (descriptor === undefined) delete globalThis[name];
+      else Object.defineProperty(globalThis, name, descriptor);
+    }
+  });
+  const sources = (program) => ({ [`${program}/main.cpp`]: `int main() { return ${program === "a" ? 1 : 2}; }\n` });
+
+  test("builds started at once take turns, each with its own id and its own program's bytes", async () => {
+    const waited = [];
+    const built = await Promise.all(["a", "b", "a"].map((program, i) =>
+      compiler.build(program, sources(program), { onWaiting: () => waited.push(i) })));
+    assert.deepEqual(built.map((result) => text(result.wasm)), [sources("a")["a/main.cpp"], sources("b")["b/main.cpp"], sources("a")["a/main.cpp"]]);
+    assert.deepEqual(waited, [1, 2]);
+    assert.equal(workers.length, 1);
+    assert.equal(workers[0].crossed, false);
+    const ids = workers[0].seen.map((message) => message.id);
+    assert.equal(new Set(ids).size, 3);
+    // The compiler's files and the precompiled header, with their hashes.
+    assert.deepEqual(workers[0].seen[0].compiler, {
+      bundle: "http://127.0.0.1:8000/site/vendor/clang/bundle.js?sha256=b0",
+      sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0" },
+    });
+    assert.deepEqual(workers[0].seen[0].precompiled, {
+      header: "http://127.0.0.1:8000/site/pch/std.hpp",
+      pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch",
+      sha256: { header: "h", pch: "p" },
+    });
+  });
+
+  test("Stop ends its own build alone: a waiting one leaves the line, a running one its worker", async () => {
+    const worker = workers.at(-1);
+    const seen = worker.seen.length;
+    const stopWaiting = new AbortController();
+    const running = compiler.build("a", sources("a"));
+    const waiting = compiler.build("b", sources("b"), { signal: stopWaiting.signal });
+    const after = compiler.build("b", sources("b"));
+    stopWaiting.abort();
+    await assert.rejects(waiting, { name: "AbortError" });
+    assert.equal(text((await running).wasm), sources("a")["a/main.cpp"]);
+    assert.equal(text((await after).wasm), sources("b")["b/main.cpp"]);
+    assert.equal(worker.seen.length - seen, 2, "the stopped build never reached the worker");
+
+    const stopRunning = new AbortController();
+    const stopped = compiler.build("a", sources("a"), { signal: stopRunning.signal });
+    const next = compiler.build("b", sources("b"));
+    await new Promise((wait) => setTimeout(wait, 5));
+    stopRunning.abort();
+    await assert.rejects(stopped, { name: "AbortError" });
+    assert.equal(worker.terminated, true);
+    assert.equal(text((await next).wasm), sources("b")["b/main.cpp"]);
+    assert.notEqual(workers.at(-1), worker, "the next build has a worker of its own");
+    assert.equal(workers.at(-1).crossed, false);
+  });
+
+  test("a precompiled header made for another compiler or other flags is not sent", async () => {
+    const kept = siteFiles["pch/std.json"];
+    try {
+      for (const made of [{ compiler: "c1", flags: ["-O2"] }, { compiler: "c0", flags: ["-O3"] }]) {
+        siteFiles["pch/std.json"] = JSON.stringify({ ...JSON.parse(kept), ...made });
+        await compiler.build("a", sources("a"));
+        assert.match(workers.at(-1).seen.at(-1).precompiled.why, /made for another compiler or other flags/);
+      }
+    } finally {
+      siteFiles["pch/std.json"] = kept;
+    }
+  });
+
+  test("clang's diagnostics: placed ones with their column in characters, unplaced ones as they stand", () => {
+    const files = { "a/main.cpp": 'int x;\n    std::cout << "Größe: " << size_of_a;\n' };
+    const stderr = [
+      "/a/main.cpp:2:33: error: use of undeclared identifier 'size_of_a'",
+      '    2 |     std::cout << "Größe: " << size_of_a;',
+      "      |                                 ^",
+      "/../common/x.hpp:3:5: warning: unused variable 'y' [-Wunused-variable]",
+      "/a/main.cpp:1:5: note: declared here",
+      "wasm-ld: error: /tmp/main-1.o: undefined symbol: helper(int)",
+      "clang++: error: linker command failed with exit code 1 (use -v to see invocation)",
+      "error: C++23 was disabled in precompiled file '/.pch/std.hpp.pch' but is currently enabled",
+      "fatal error: too many errors emitted, stopping now",
+      "2 errors generated.",
+      "",
+    ].join("\n");
+    assert.deepEqual(compiler.diagnostics(stderr, files), [
+      { file: "a/main.cpp", line: 2, column: 31, severity: "error", message: "use of undeclared identifier 'size_of_a'" },
+      { file: "common/x.hpp", line: 3, column: 5, severity: "warning", message: "unused variable 'y' [-Wunused-variable]" },
+      { file: "a/main.cpp", line: 1, column: 5, severity: "note", message: "declared here" },
+      { file: null, line: null, column: null, severity: "error", message: "wasm-ld: error: /tmp/main-1.o: undefined symbol: helper(int)" },
+      { file: null, line: null, column: null, severity: "error", message: "clang++: error: linker command failed with exit code 1 (use -v to see invocation)" },
+      { file: null, line: null, column: null, severity: "error", message: "error: C++23 was disabled in precompiled file '/.pch/std.hpp.pch' but is currently enabled" },
+      { file: null, line: null, column: null, severity: "error", message: "fatal error: too many errors emitted, stopping now" },
+    ]);
+    // The column as the editor counts: "size_of_a" starts there.
+    assert.equal(files["a/main.cpp"].split("\n")[1].indexOf("size_of_a") + 1, 31);
   });
 });

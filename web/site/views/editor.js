@@ -390,11 +390,21 @@ class ProgramEditor {
     this.build.disabled = true;
     this.stop.disabled = false;
     this.say(`Building ${this.program}…`);
-    const start = performance.now();
+    let start = performance.now();
     try {
       const built = await this.playground.build(this.program, {
         files: this.edits(),
         signal: this.controller.signal,
+        // One build at a time: this one waits for another program's.
+        onWaiting: () => {
+          this.build.textContent = "Waiting…";
+          this.say(`Waiting for another build to end: ${this.program} builds next.`);
+        },
+        onStart: () => {
+          this.build.textContent = "Build";
+          this.say(`Building ${this.program}…`);
+          start = performance.now();
+        },
         onProgress: (done, total) => {
           this.progress.hidden = done >= total;
           this.progress.max = total;
@@ -407,13 +417,15 @@ class ProgramEditor {
       const errors = built.diagnostics.filter((d) => d.severity === "error").length;
       const warnings = built.diagnostics.filter((d) => d.severity === "warning").length;
       const counted = `${errors} ${errors === 1 ? "error" : "errors"}, ${warnings} ${warnings === 1 ? "warning" : "warnings"}`;
-      if (built.ok) this.say(`Built in ${seconds(built.ms)} (${counted}); Run runs this build.`);
-      else this.say(`The build failed in ${seconds(built.ms)} (${counted}); Run runs the program it ran before.`, true);
+      const notes = built.notes.map((note) => ` ${note}`).join("");
+      if (built.ok) this.say(`Built in ${seconds(built.ms)} (${counted}); Run runs this build.${notes}`);
+      else this.say(`The build failed in ${seconds(built.ms)} (${counted}); Run runs the program it ran before.${notes}`, true);
     } catch (error) {
       this.progress.hidden = true;
       if (error?.name === "AbortError") this.say(`Build stopped after ${seconds(performance.now() - start)}.`);
       else this.say(`The page could not build ${this.program}: ${error.message}`, true);
     } finally {
+      this.build.textContent = "Build";
       this.build.disabled = false;
       this.stop.disabled = true;
       this.controller = null;
@@ -548,11 +560,18 @@ class ProgramEditor {
   showDiagnostics(found) {
     this.diagnostics = {};
     this.found = found;
-    for (const diagnostic of found) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
+    for (const diagnostic of found) {
+      if (diagnostic.file !== null) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
+    }
     this.applyDiagnostics(this.current);
     this.list.replaceChildren();
     for (const diagnostic of found) {
       const { file, line, column, severity, message } = diagnostic;
+      if (file === null) {
+        // The linker's and the like: no place to go to, the line as it stands.
+        this.list.append(element("li", {}, element("span", { className: `diagnostic ${severity}`, textContent: message })));
+        continue;
+      }
       const go = element("button", { type: "button", className: `diagnostic ${severity}` });
       go.textContent = `${file}:${line}:${column}: ${severity}: ${message}`;
       go.addEventListener("click", () => {
