@@ -107,11 +107,12 @@ export function createPlayground({ embedded }) {
     },
 
     // reset(program): run() runs the original program again, in this visit
-    // and the next.
+    // and the next; the promise it returns resolves once the kept build is
+    // gone from the browser's storage too.
     reset(program) {
       known(program);
       delete built[program];
-      forgetBuild(program).catch(() => {});
+      return forgetBuild(program).catch(() => {});
     },
 
     // The edited sources ({path: text}) of the build that run() runs, or

@@ -100,8 +100,9 @@ function nativeSplitMilliseconds() {
 const served = new Map();
 
 // A precompiled header other than the site's, made as web/pch.mjs makes it
-// (the same compiler and flags) of fewer standard headers: {header, pch,
-// json}, the bytes of pch/std.hpp, pch/std.hpp.pch and pch/std.json.
+// (the same compiler and flags, gzip-compressed) of fewer standard headers:
+// {header, pch, json}, the bytes of pch/std.hpp, pch/std.hpp.pch.gz and
+// pch/std.json.
 async function otherPrecompiledHeader() {
   const { createHash } = await import("node:crypto");
   const { runClang } = await import(join(ROOT, "node_modules/@yowasp/clang/gen/bundle.js"));
@@ -112,7 +113,8 @@ async function otherPrecompiledHeader() {
     ["clang++", ...made.flags, "--target=wasm32-wasip1", "-iquote", "/", "-Xclang", "-fno-pch-timestamp",
       "-x", "c++-header", ".pch/std.hpp", "-o", ".pch/std.hpp.pch"],
     { ".pch": { "std.hpp": header } }, { stdout: () => {}, stderr: () => {} });
-  const pch = Buffer.from(out[".pch"]["std.hpp.pch"]);
+  const { gzipSync } = await import("node:zlib");
+  const pch = gzipSync(out[".pch"]["std.hpp.pch"]);
   const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
   const json = JSON.stringify({ ...made, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
   return { header: Buffer.from(header), pch, json: Buffer.from(json), sha256: sha256(pch) };
@@ -976,12 +978,12 @@ const CHECKS = {
     // and the site's first header is no longer kept.
     const kept = async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url);
     const first = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8")).sha256.pch;
-    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch?sha256=${first}`)));
+    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch.gz?sha256=${first}`)));
     const other = await otherPrecompiledHeader();
     try {
       served.set("pch/std.hpp", other.header);
       served.set("pch/std.json", other.json);
-      served.set("pch/std.hpp.pch", other.pch.subarray(0, other.pch.length >> 1));
+      served.set("pch/std.hpp.pch.gz", other.pch.subarray(0, other.pch.length >> 1));
       const again = await open();
       const cut = await again.evaluate(async () => {
         const built = await window.playground.build("array_demo", {});
@@ -990,9 +992,9 @@ const CHECKS = {
         return { ok: built.ok, notes: built.notes, stdout: new TextDecoder().decode(run.stdout) };
       });
       assert.deepEqual({ ...cut, notes: cut.notes.length }, { ok: true, notes: 1, stdout: TRANSCRIPT });
-      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch arrived damaged or cut short/);
-      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)), []);
-      served.set("pch/std.hpp.pch", other.pch);
+      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch\.gz arrived damaged or cut short/);
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\.gz\?/.test(url)), []);
+      served.set("pch/std.hpp.pch.gz", other.pch);
       const whole = await again.evaluate(async () => {
         const built = await window.playground.build("array_demo", {});
         window.playground.reset("array_demo");
@@ -1000,7 +1002,7 @@ const CHECKS = {
       });
       figures["build with a new precompiled header"] = `${(whole.ms / 1000).toFixed(1)} s`;
       assert.deepEqual({ ...whole, ms: 0 }, { ok: true, notes: [], ms: 0 });
-      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)).map((url) => url.split("?")[1]),
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\.gz\?/.test(url)).map((url) => url.split("?")[1]),
         [`sha256=${other.sha256}`]);
     } finally {
       served.clear();

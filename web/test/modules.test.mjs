@@ -260,8 +260,8 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
   // was ever given a build while it held one.
   const siteFiles = {
     "source/programs.json": JSON.stringify({ flags: ["-O2"], link: [], programs: { a: ["a/main.cpp"], b: ["b/main.cpp"] } }),
-    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0" } }),
-    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch", sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
+    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0", "llvm.core.wasm": "w0" }, gzip: { "llvm.core.wasm": 7 } }),
+    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch.gz", gzip: true, sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
   };
   const workers = [];
   class StandInWorker {
@@ -314,14 +314,17 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     assert.equal(workers[0].crossed, false);
     const ids = workers[0].seen.map((message) => message.id);
     assert.equal(new Set(ids).size, 3);
-    // The compiler's files and the precompiled header, with their hashes.
+    // The compiler's files and the precompiled header, with their hashes,
+    // and those held gzip-compressed.
     assert.deepEqual(workers[0].seen[0].compiler, {
       bundle: "http://127.0.0.1:8000/site/vendor/clang/bundle.js?sha256=b0",
-      sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0" },
+      sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0", "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": "w0" },
+      gzip: { "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": 7 },
     });
     assert.deepEqual(workers[0].seen[0].precompiled, {
       header: "http://127.0.0.1:8000/site/pch/std.hpp",
-      pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch",
+      pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch.gz",
+      gzip: true,
       sha256: { header: "h", pch: "p" },
     });
   });
