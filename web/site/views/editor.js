@@ -214,6 +214,8 @@ class ProgramEditor {
   // Ctrl-Enter (Cmd-Enter on a Mac) builds; F8 and Shift-F8 go through the
   // diagnostics.
   onKey(event) {
+    // Done already where the editor's own keymap took it.
+    if (event.defaultPrevented) return;
     if (event.key === "Enter" && (event.ctrlKey || event.metaKey) && !event.altKey) {
       event.preventDefault();
       if (!this.build.disabled) this.runBuild();
