@@ -68,7 +68,7 @@ replaceOnce(
     `<script>window.playgroundEmbedded = ${JSON.stringify(embedded).replace(/</g, "\\u003c")};</script>\n` +
     `<script type="module">\n${scriptSafe(page)}</script>\n`,
 );
-replaceOnce(/^<!-- Opened from disk[^\n]*\n<script data-served-only>[\s\S]*?<\/script>\n/m, "");
+replaceOnce(/^<!-- Opened from disk[\s\S]*?-->\n<script data-served-only>[\s\S]*?<\/script>\n/m, "");
 replaceOnce(
   /^<html lang="en">\n/m,
   () =>

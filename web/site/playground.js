@@ -64,7 +64,10 @@ Promise.all([playground.ready, ...views.map((view) => view.ready)]).then(
     window.addEventListener("hashchange", () => openLinkedCase().then(sayLink));
   },
   (error) => {
-    loading.textContent = `The programs could not be loaded: ${error.message}. Serve this folder over HTTP (see the README).`;
+    loading.textContent = location.protocol === "file:"
+      ? `Opened from a file, this page could not load its programs (${error.message}). Open playground.html instead, ` +
+        "the whole playground in one file that works from disk, or serve this folder over HTTP (see the README)."
+      : `The programs could not be loaded: ${error.message}. Serve this folder over HTTP (see the README).`;
     loading.classList.add("failed");
     console.error(error);
   },

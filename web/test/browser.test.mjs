@@ -17,7 +17,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { tmpdir } from "node:os";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
@@ -170,24 +170,34 @@ after(() => new Promise((closed) => server.close(closed)));
 const scratch = mkdtempSync(join(tmpdir(), "playground-test-"));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// How long a wait may last scales with the engine on this machine, busy or
-// not: WAIT_SCALE times the time its first page took to be ready (measured
-// when the engine starts, within FIRST_WAIT), and never less than
-// WAIT_FLOOR. A fixed minute failed on a busy 2-core machine where the work
-// itself was fine, only slow.
-const FIRST_WAIT = 600_000;
-const WAIT_FLOOR = 60_000;
-const WAIT_SCALE = 40;
-let waitLimit = FIRST_WAIT;
+// How long a wait for the page may last: a minute on an idle machine, and
+// as many more as there are runnable tasks per processor when the wait
+// starts, so that a busy machine is not taken for a stuck page while a page
+// that states nothing new still fails in bounded time.
+const patience = () => 60000 * Math.max(1, loadavg()[0] / availableParallelism());
+
+// Resolves to what `promise` does, or rejects once `ms` have passed: a
+// driver that never answers fails its row rather than the whole run.
+function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${Math.round(ms / 1000)} s for ${what}`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 
 // Polls `fn` in the page until it returns something other than false,
-// null or undefined, and returns that.
-async function waitFor(page, fn, arg, what = fn.toString(), limit = waitLimit) {
+// null or undefined, and returns that. `fn` throws where the page states
+// that what is waited for will not come (its loading line or an editor's
+// place says it failed): the wait ends at once, with the page's words.
+async function waitFor(page, fn, arg, what = fn.toString()) {
+  const limit = patience();
   const start = Date.now();
   for (;;) {
-    const value = await page.evaluate(fn, arg);
+    const left = limit - (Date.now() - start);
+    const value = await within(Math.max(left, 1000), page.evaluate(fn, arg), what);
     if (value !== false && value !== null && value !== undefined) return value;
-    if (Date.now() - start > limit) throw new Error(`waited ${(limit / 1000).toFixed(0)} s for ${what}`);
+    if (Date.now() - start > limit) throw new Error(`waited ${Math.round(limit / 1000)} s for ${what}`);
     await new Promise((wait) => setTimeout(wait, 50));
   }
 }
@@ -230,7 +240,25 @@ async function answersThrough(page, work, arg, what) {
   assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms, idle ${measured.idle.toFixed(0)} ms, twice`);
 }
 
-const isReady = () => window.playground?.readyAt != null && document.getElementById("loading").textContent.startsWith("Ready");
+// The page is ready once its loading line says so; a line that states a
+// failure instead ends the wait.
+const isReady = () => {
+  const loading = document.getElementById("loading");
+  if (loading.classList.contains("failed") && !loading.textContent.startsWith("Ready")) {
+    throw new Error(`the page says: ${loading.textContent}`);
+  }
+  return window.playground?.readyAt != null && loading.textContent.startsWith("Ready");
+};
+
+// Waits until the editor of `program` is open; where the page says its
+// sources could not be loaded, fails at once with the page's words.
+const editorOpen = (page, program) =>
+  waitFor(page, async (p) => {
+    if (document.querySelector(`#${p} .editor`)?.editorView !== undefined) return true;
+    const place = document.querySelector(`#${p} .workbench`).textContent;
+    if (place.startsWith("Could not load")) throw new Error(`the page says: ${place}`);
+    return null;
+  }, program, `the editor of ${program} to open`);
 
 // What the terminal of string_demo shows, one string per row, trailing
 // blanks removed, and the empty rows at its end dropped.
@@ -245,7 +273,7 @@ async function terminalText() {
 // given at its next frame), then checks it.
 async function expectTerminal(page, expected) {
   let shown;
-  for (const start = Date.now(); Date.now() - start < waitLimit; await new Promise((wait) => setTimeout(wait, 50))) {
+  for (const start = Date.now(); Date.now() - start < 10000; await new Promise((wait) => setTimeout(wait, 50))) {
     shown = await page.evaluate(terminalText);
     if (shown === expected) break;
   }
@@ -508,16 +536,15 @@ const CHECKS = {
     await waitForStatus(page, "oddeven_split", /^Exit status 0/);
   },
 
-  async "each program's sources, one click away, are the checkout's, main.cpp first"({ open }) {
+  async "each program's sources, one click away, are the checkout's, main.cpp first; scrolling past an open editor moves nothing"({ open }) {
     const page = await open();
     for (const program of ["array_demo", "oddeven_split", "string_demo"]) {
       await page.click(`#${program} details.source summary`);
-      const shown = await waitFor(page, async (p) => {
-        const view = document.querySelector(`#${p} .editor`)?.editorView;
-        if (view === undefined) return null;
-        const tabs = Array.from(document.querySelectorAll(`#${p} .file-tabs button`), (tab) => tab.dataset.path);
-        return { text: view.state.doc.toString(), tabs };
-      }, program);
+      await editorOpen(page, program);
+      const shown = await page.evaluate(async (p) => ({
+        text: document.querySelector(`#${p} .editor`).editorView.state.doc.toString(),
+        tabs: Array.from(document.querySelectorAll(`#${p} .file-tabs button`), (tab) => tab.dataset.path),
+      }), program);
       assert.equal(shown.text, readFileSync(join(ROOT, program, "main.cpp"), "utf8"), program);
       assert.equal(shown.tabs[0], `${program}/main.cpp`);
       assert.ok(shown.tabs.includes("common/command_line.hpp"), program);
@@ -525,6 +552,28 @@ const CHECKS = {
         assert.ok(shown.tabs.includes("oddeven_split/kernels/simd128_kernel.hpp"), shown.tabs.join(" "));
       }
     }
+    // The page scrolled from top to bottom and back, a frame or two at each
+    // step: each editor keeps its height, so nothing below one moves under
+    // the pointer (a click aimed at a summary below an editor that had
+    // corrected its estimated height landed on what was there before).
+    const moved = await page.evaluate(async () => {
+      const frames = () => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+      const where = () => Array.from(document.querySelectorAll("section.program, footer"),
+        (box) => Math.round(box.getBoundingClientRect().top + window.scrollY));
+      window.scrollTo(0, 0);
+      await frames();
+      const first = where();
+      const found = [];
+      const bottom = document.documentElement.scrollHeight;
+      for (const y of [...Array(16).keys()].map((step) => (bottom * step) / 15).concat([bottom / 2, 0])) {
+        window.scrollTo(0, y);
+        await frames();
+        const now = where();
+        if (now.join() !== first.join()) found.push(`at ${Math.round(y)}: ${first.join(" ")} became ${now.join(" ")}`);
+      }
+      return found;
+    });
+    assert.deepEqual(moved, []);
   },
 
   async "window.playground.run gives the native bytes"({ open }) {
@@ -735,7 +784,7 @@ const CHECKS = {
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
     // With an editor open, its file tabs and buttons.
     await page.click("#oddeven_split details.source summary");
-    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
+    await editorOpen(page, "oddeven_split");
     await page.screenshot(join(SCREENSHOTS, `playground-${engine}.png`));
 
     await page.resize(375, 812);
@@ -763,9 +812,9 @@ const CHECKS = {
     await waitForStatus(page, "string_demo", /^Exit status 0/);
     await expectTerminal(page, `${STRING_RESULTS}${PROMPT}Hello\nHello\nHeill`);
     await page.click("#array_demo details.source summary");
-    assert.equal(await waitFor(page, async () =>
-      document.querySelector("#array_demo .editor")?.editorView?.state.doc.toString()),
-    readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
+    await editorOpen(page, "array_demo");
+    assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()),
+      readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8"));
     // No compiler in this file: Build says why and what to do.
     await page.click("#array_demo [data-action=build]");
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .build-status").textContent),
@@ -773,11 +822,16 @@ const CHECKS = {
     assert.deepEqual(await page.messages(), [], `${engine}: console of playground.html`);
     await page.close();
 
+    // The served site from disk: where the browser does not load its
+    // modules from a file (most do not), the page says what to do instead;
+    // where it does (Firefox, from the same folder, at times), it works.
     const site = await browser.open(pathToFileURL(join(SITE, "index.html")).href);
-    assert.match(await waitFor(site, async () => {
+    const said = await waitFor(site, async () => {
       const text = document.getElementById("loading").textContent;
-      return text.startsWith("Opened from a file") ? text : null;
-    }), /Open playground.html instead/);
+      return text.startsWith("Opened from a file") || text.startsWith("Ready") ? text : null;
+    }, null, "the site opened from a file to be ready or to say what to do instead");
+    if (said.startsWith("Ready")) assert.equal((await runInPage(site, [{ program: "array_demo" }]))[0].stdout, TRANSCRIPT);
+    else assert.match(said, /Open playground.html instead/);
     await site.close();
   },
 
@@ -813,7 +867,7 @@ const CHECKS = {
     // cursor there. The build failed, so Run still runs the last good one.
     const line = mainLines.findIndex((text) => text.includes('"Array size:"')) + 1;
     await page.click("#array_demo details.source summary");
-    await waitFor(page, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
+    await editorOpen(page, "array_demo");
     await page.evaluate(async (at) => {
       const view = document.querySelector("#array_demo .editor").editorView;
       const where = view.state.doc.line(at);
@@ -883,7 +937,7 @@ const CHECKS = {
       from: ["array_demo/main.cpp"],
     });
     await again.click("#array_demo details.source summary");
-    await waitFor(again, async () => document.querySelector("#array_demo .editor")?.editorView !== undefined);
+    await editorOpen(again, "array_demo");
     assert.ok(await again.evaluate(async () =>
       document.querySelector("#array_demo .editor").editorView.state.doc.toString().includes("int broken = ;")));
     // From the keyboard, as Build above: a pointer's click may land while
@@ -1230,7 +1284,7 @@ const CHECKS = {
     await page.evaluate(async (source) => new Function(source)(), readFileSync(join(ROOT, "node_modules/axe-core/axe.min.js"), "utf8"));
     // With an editor open too.
     await page.click("#oddeven_split details.source summary");
-    await waitFor(page, async () => document.querySelector("#oddeven_split .editor")?.editorView !== undefined);
+    await editorOpen(page, "oddeven_split");
     const violations = await page.evaluate(async () => {
       document.querySelector("#array_demo [data-action=run]").click();
       await new Promise((ran) => setTimeout(ran, 500));
@@ -1259,15 +1313,6 @@ for (const engine of CHOSEN) {
     const opened = [];
     before(async () => {
       browser = await ENGINES[engine].launch();
-      // The time this engine takes to make a first page ready sets how long
-      // every later wait may be.
-      const page = await browser.open(`${origin}${SUBPATH}`);
-      const start = Date.now();
-      await waitFor(page, isReady, null, "the first page to be ready", FIRST_WAIT);
-      const took = Date.now() - start;
-      await page.close();
-      waitLimit = Math.max(WAIT_FLOOR, WAIT_SCALE * took);
-      figures["first page ready (sets the waits)"] = `${took} ms, waits up to ${(waitLimit / 1000).toFixed(0)} s`;
     });
     after(() => browser?.close());
 

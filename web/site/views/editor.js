@@ -282,7 +282,9 @@ class ProgramEditor {
           ]),
         ),
         keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap]),
-        EditorView.contentAttributes.of({ "aria-label": `Source of ${path}` }),
+        // In the tab order said outright: the editor scrolls within a height of
+        // its own, and a scrolling region must be reachable from the keyboard.
+        EditorView.contentAttributes.of({ "aria-label": `Source of ${path}`, tabindex: "0" }),
         EditorView.updateListener.of((update) => {
           if (!update.docChanged) return;
           const text = update.state.doc.toString();
