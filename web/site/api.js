@@ -9,6 +9,7 @@ import { load, prepareWorkers, release, run } from "./programs.js";
 import { picture } from "./views/look_inside.js";
 
 export const PROGRAMS = ["array_demo", "oddeven_split", "string_demo"];
+const RESTORE_WAIT = 3000;
 
 // `embedded`: the one-file page's worker code and programs, or undefined to
 // fetch them beside this module.
@@ -28,17 +29,22 @@ export function createPlayground({ embedded }) {
   // The builds a visit before this one left, run again as they were; where
   // the browser cannot read them back, the original runs, and the page says
   // which one Run runs.
+  // A browser whose storage never answers (seen in automated sessions)
+  // holds the page no longer than RESTORE_WAIT ms.
   const restored =
     embedded !== undefined
       ? Promise.resolve()
-      : keptBuilds(PROGRAMS).then(
-          async (kept) => {
-            for (const [program, { wasm, at, files }] of Object.entries(kept)) {
-              built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
-            }
-          },
-          () => {},
-        );
+      : Promise.race([
+          keptBuilds(PROGRAMS).then(
+            async (kept) => {
+              for (const [program, { wasm, at, files }] of Object.entries(kept)) {
+                built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
+              }
+            },
+            () => {},
+          ),
+          new Promise((given) => setTimeout(given, RESTORE_WAIT)),
+        ]);
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
@@ -83,8 +89,9 @@ export function createPlayground({ embedded }) {
         const module = await WebAssembly.compile(made.wasm);
         const at = new Date();
         built[program] = { module, at, files };
-        // Kept for the next visit; a browser that refuses keeps it for this one.
-        await keepBuild(program, made.wasm, at, files).catch(() => {});
+        // Kept for the next visit, while the build resolves; a browser that
+        // refuses keeps it for this one.
+        keepBuild(program, made.wasm, at, files).catch(() => {});
       }
       return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
     },
