@@ -152,7 +152,7 @@ web=$(one_package 'array_string_demos-*-web.tar.gz')
 mkdir "$scratch/web"
 tar -xzf "$web" -C "$scratch/web"
 top=$scratch/web/$(basename "$web" .tar.gz)
-for file in README.txt LICENSE.txt site/index.html site/NOTICES.txt site/source/programs.json site/vendor/clang/llvm.core.wasm; do
+for file in README.txt LICENSE.txt site/index.html site/NOTICES.txt site/source/programs.json site/vendor/clang/llvm.core.wasm.gz site/pch/std.hpp.pch.gz; do
   [ -f "$top/$file" ] || fail "web archive: no $file"
 done
 for package in @yowasp/clang @codemirror/view @xterm/xterm @bjorn3/browser_wasi_shim; do

@@ -1,7 +1,16 @@
 // What the page's editor takes from CodeMirror 6, bundled by esbuild into
 // site/vendor/codemirror/codemirror.js when the site is built.
-export { EditorState, Compartment, StateEffect, StateField } from "@codemirror/state";
-export { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection } from "@codemirror/view";
+export { EditorState, Compartment, Prec, RangeSetBuilder, StateEffect, StateField } from "@codemirror/state";
+export {
+  Decoration,
+  EditorView,
+  WidgetType,
+  keymap,
+  lineNumbers,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  drawSelection,
+} from "@codemirror/view";
 export { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 export { bracketMatching, indentOnInput, syntaxHighlighting, HighlightStyle } from "@codemirror/language";
 export { tags } from "@lezer/highlight";

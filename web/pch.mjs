@@ -3,15 +3,17 @@
 // their sources; one that cannot be compiled for WebAssembly, such as
 // <csignal>, is dropped), compiled once here, in Node, by the same compiler
 // (@yowasp/clang) with the same flags as the page's builds. Writes
-// SITE/pch/std.hpp, SITE/pch/std.hpp.pch and SITE/pch/std.json, which the
-// page reads to use them (compiler.js): their paths and SHA-256, and the
+// SITE/pch/std.hpp, SITE/pch/std.hpp.pch.gz (gzip-compressed) and
+// SITE/pch/std.json, which the page reads to use them (compiler.js): their
+// paths and SHA-256 (of the bytes as served), `gzip`, and the
 // compiler (vendor/clang/files.json's `compiler`) and flags they were made
 // with, so that the page uses them with no other.
 //
 //   node web/pch.mjs ROOT SITE
 import { createHash } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { gzipBest } from "./gzip.mjs";
 
 const [root, site] = process.argv.slice(2);
 if (root === undefined || site === undefined) {
@@ -43,11 +45,14 @@ for (;;) {
       { ".pch": { "std.hpp": text } }, { stdout: onError, stderr: onError });
     mkdirSync(join(site, "pch"), { recursive: true });
     writeFileSync(join(site, "pch/std.hpp"), text);
-    const pch = out[".pch"]["std.hpp.pch"];
-    writeFileSync(join(site, "pch/std.hpp.pch"), pch);
+    // Held gzip-compressed (18 MB, 10.7 as sent), and decompressed in the page.
+    const pch = gzipBest(out[".pch"]["std.hpp.pch"]);
+    writeFileSync(join(site, "pch/std.hpp.pch.gz"), pch);
+    rmSync(join(site, "pch/std.hpp.pch"), { force: true }); // an older site build's, uncompressed
     const made = {
       header: "pch/std.hpp",
-      pch: "pch/std.hpp.pch",
+      pch: "pch/std.hpp.pch.gz",
+      gzip: true,
       sha256: { header: sha256(text), pch: sha256(pch) },
       compiler,
       flags,

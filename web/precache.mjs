@@ -1,7 +1,8 @@
 // Writes SITE/precache.json: every file of the site that its service worker
 // keeps when it installs, as paths from the site's folder. Not the compiler's
-// WebAssembly and tar (vendor/clang/, 105 MB) nor the precompiled header
-// (pch/, 18 MB), fetched at the first Build and kept by the compiler's worker.
+// WebAssembly and tar (vendor/clang/, 27 MB gzip-compressed) nor the
+// precompiled header (pch/, 11 MB compressed), fetched at the first Build and
+// kept by the compiler's worker.
 //
 //   node web/precache.mjs SITE
 import { readdirSync, writeFileSync } from "node:fs";
@@ -19,7 +20,7 @@ const walk = (folder) => {
     const name = relative(site, path).split("\\").join("/");
     if (entry.isDirectory()) {
       walk(path);
-    } else if (!/^vendor\/clang\/.*\.(wasm|tar)$|\.pch$/.test(name) && name !== "precache.json" && name !== "service-worker.js") {
+    } else if (!/^vendor\/clang\/.*\.(wasm|tar)(\.gz)?$|\.pch(\.gz)?$/.test(name) && name !== "precache.json" && name !== "service-worker.js") {
       files.push(name);
     }
   }

@@ -2,15 +2,19 @@
 // modules: the editor (CodeMirror 6, bundled by esbuild from
 // web/editor-entry.mjs into vendor/codemirror/codemirror.js), the compiler
 // (@yowasp/clang's files, as the package lays them out, in vendor/clang/,
-// with vendor/clang/files.json: the SHA-256 of each, by which the page
-// fetches, checks and keeps them, and `compiler`, one hash of them all),
-// and NOTICES.txt: the licence of each package the site holds.
+// each but its module gzip-compressed, as FILE.gz: a static server that
+// compresses nothing then sends 27 MB, not 105; with vendor/clang/files.json:
+// the SHA-256 of each file as served, by which the page fetches, checks and
+// keeps them, `gzip` the size of each compressed one, and `compiler`, one
+// hash of them all), and NOTICES.txt: the licence of each package the site
+// holds.
 //
 //   node web/vendor.mjs ROOT SITE
 import { build } from "esbuild";
 import { createHash } from "node:crypto";
-import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { gzipBest } from "./gzip.mjs";
 
 const [root, site] = process.argv.slice(2);
 if (root === undefined || site === undefined) {
@@ -31,16 +35,29 @@ const bundled = await build({
 });
 
 const clang = join(modules, "@yowasp", "clang", "gen");
+// Made anew: a file of an older site build (the uncompressed ones, say) must
+// not stay in the site.
+rmSync(join(site, "vendor", "clang"), { recursive: true, force: true });
 mkdirSync(join(site, "vendor", "clang"), { recursive: true });
 const hashes = {};
+const gzip = {};
 for (const file of readdirSync(clang).sort()) {
-  copyFileSync(join(clang, file), join(site, "vendor", "clang", file));
-  hashes[file] = createHash("sha256").update(readFileSync(join(clang, file))).digest("hex");
+  if (file.endsWith(".js")) {
+    // The module is imported by the page as it is.
+    copyFileSync(join(clang, file), join(site, "vendor", "clang", file));
+    hashes[file] = createHash("sha256").update(readFileSync(join(clang, file))).digest("hex");
+  } else {
+    // At gzip's best: made once per site build, fetched by every visitor.
+    const compressed = gzipBest(readFileSync(join(clang, file)));
+    writeFileSync(join(site, "vendor", "clang", `${file}.gz`), compressed);
+    hashes[file] = createHash("sha256").update(compressed).digest("hex");
+    gzip[file] = compressed.byteLength;
+  }
 }
 const compiler = createHash("sha256")
   .update(Object.entries(hashes).map(([file, hash]) => `${hash}  ${file}\n`).join(""))
   .digest("hex");
-writeFileSync(join(site, "vendor", "clang", "files.json"), `${JSON.stringify({ compiler, files: hashes }, null, 1)}\n`);
+writeFileSync(join(site, "vendor", "clang", "files.json"), `${JSON.stringify({ compiler, files: hashes, gzip }, null, 1)}\n`);
 
 // Each package whose code the site holds, and its licence text.
 const packages = new Set(["@xterm/xterm", "@bjorn3/browser_wasi_shim", "@yowasp/clang"]);

@@ -4,6 +4,7 @@ import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
 import { build, compilerUnavailable, originalSources } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
+import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { caseLink } from "./link.js";
 import { load, prepareWorkers, release, run } from "./programs.js";
 import { createTaskApi } from "./tasks-api.js";
@@ -14,6 +15,7 @@ import { picture } from "./picture.js";
 import { PROGRAMS } from "./program-list.js";
 
 export { PROGRAMS };
+const RESTORE_WAIT = 3000;
 
 // `embedded`: the one-file page's worker code and programs, or undefined to
 // fetch them beside this module.
@@ -30,10 +32,29 @@ export function createPlayground({ embedded }) {
   };
   prepareWorkers(embedded?.worker);
   const loaded = load(PROGRAMS, new URL("programs/", import.meta.url), embedded?.programs);
+  // The builds a visit before this one left, run again as they were; where
+  // the browser cannot read them back, the original runs, and the page says
+  // which one Run runs.
+  // A browser whose storage never answers (seen in automated sessions)
+  // holds the page no longer than RESTORE_WAIT ms.
+  const restored =
+    embedded !== undefined
+      ? Promise.resolve()
+      : Promise.race([
+          keptBuilds(PROGRAMS).then(
+            async (kept) => {
+              for (const [program, { wasm, at, files }] of Object.entries(kept)) {
+                built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
+              }
+            },
+            () => {},
+          ),
+          new Promise((given) => setTimeout(given, RESTORE_WAIT)),
+        ]);
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
-    ready: loaded.then((compiled) => {
+    ready: Promise.all([loaded, restored]).then(([compiled]) => {
       modules = compiled;
       playground.readyAt = performance.now();
     }),
@@ -72,7 +93,11 @@ export function createPlayground({ embedded }) {
       const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
       if (made.ok) {
         const module = await WebAssembly.compile(made.wasm);
-        built[program] = { module, at: new Date(), files: await sources };
+        const at = new Date();
+        built[program] = { module, at, files };
+        // Kept for the next visit, while the build resolves; a browser that
+        // refuses keeps it for this one.
+        keepBuild(program, made.wasm, at, files).catch(() => {});
       }
       return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
     },
@@ -83,14 +108,21 @@ export function createPlayground({ embedded }) {
       return compilerUnavailable();
     },
 
-    // check(program, {seed}): runs this program's build (or, with none, the
-    // original) and the original on the same cases; resolves to the rows,
-    // {name, same, differences}, see check.js.
-    async check(program, { seed = 1 } = {}) {
+    // check(program, {seed, signal, cases, timeLimit}): runs this
+    // program's build (or, with none, the original) and the original on the
+    // same cases, the learner's `cases` ({stdin} or {files}) last; resolves
+    // to the rows, {name, same, differences, timedOut?}, see check.js.
+    // `signal` (an AbortSignal) stops it, rejecting with an AbortError;
+    // each run stops at `timeLimit` ms.
+    async check(program, { seed = 1, signal, cases = [], timeLimit } = {}) {
       await playground.ready;
       known(program);
       const runWith = (module) => (options) => run(module, program, { suspend, ...options });
-      return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]));
+      return check(program, seed, runWith(modules[program]), runWith(built[program]?.module ?? modules[program]), {
+        own: cases,
+        signal,
+        timeLimit,
+      });
     },
 
     // edits(program): resolves to the learner's stored edits of the
@@ -102,10 +134,20 @@ export function createPlayground({ embedded }) {
       return storedEdits(program);
     },
 
-    // reset(program): run() runs the original program again.
+    // reset(program): run() runs the original program again, in this visit
+    // and the next; the promise it returns resolves once the kept build is
+    // gone from the browser's storage too.
     reset(program) {
       known(program);
       delete built[program];
+      return forgetBuild(program).catch(() => {});
+    },
+
+    // The edited sources ({path: text}) of the build that run() runs, or
+    // null for the original.
+    builtFrom(program) {
+      known(program);
+      return built[program]?.files ?? null;
     },
 
     // When the program that run() runs was built here (a Date), or null for

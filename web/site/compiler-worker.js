@@ -1,8 +1,10 @@
 // A Web Worker that compiles a program with Clang and LLD built for
 // WebAssembly (npm's @yowasp/clang, in vendor/clang/). The compiler's files
-// (105 MB) and the precompiled header are fetched at the first build, with
-// their bytes reported, checked against the SHA-256 that the site build
-// wrote for each, and kept in the browser's Cache API under that hash, so
+// (105 MB, which the site holds gzip-compressed: 27 MB) and the precompiled
+// header are fetched at the first build, with their bytes reported (as
+// fetched, compressed), checked against the SHA-256 that the site build
+// wrote for each, and kept in the browser's Cache API under that hash (the
+// compressed bytes, decompressed with DecompressionStream as they are read), so
 // that later builds, in this page or the next, fetch nothing, and a site
 // with a new compiler or header is fetched anew. A file whose bytes do not
 // match (cut short, damaged, stale) is not kept. Its messages are
@@ -18,6 +20,17 @@ const CACHE = `${FAMILY}v2`;
 // URL to SHA-256, in hex.
 const expected = new Map();
 const keyOf = (url) => `${url}?sha256=${expected.get(url)}`;
+// Those of them that the site holds gzip-compressed, as URL.gz: URL to the
+// compressed size.
+const compressed = new Map();
+
+// The compiler's bytes as fetched (compressed), for its progress bar:
+// report(done, total) is told of each part that arrives.
+const arrival = { done: 0, total: 0, report: null };
+function arrived(bytes) {
+  arrival.done += bytes;
+  arrival.report?.(arrival.done, Math.max(arrival.total, arrival.done));
+}
 
 const hex = (digest) => Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
@@ -54,10 +67,28 @@ const network = globalThis.fetch.bind(globalThis);
 async function checkedFetch(input, init) {
   const url = new URL(input instanceof Request ? input.url : input, self.location.href).href;
   if (!expected.has(url)) return network(input, init);
+  const held = await heldFetch(url);
+  if (!compressed.has(url)) return held;
+  // The bytes the compiler reads, decompressed as they come.
+  const counted = held.body.pipeThrough(
+    new TransformStream({
+      transform(chunk, controller) {
+        arrived(chunk.byteLength);
+        controller.enqueue(chunk);
+      },
+    }),
+  );
+  const type = url.endsWith(".wasm") ? "application/wasm" : "application/octet-stream";
+  return new Response(counted.pipeThrough(new DecompressionStream("gzip")), { headers: { "Content-Type": type } });
+}
+
+// A file of the compiler as the site holds it (URL.gz where compressed),
+// from the cache or the network, checked and kept as it arrives.
+async function heldFetch(url) {
   const kept = await openCache();
   const hit = await kept?.match(keyOf(url)).catch(() => undefined);
   if (hit !== undefined) return hit;
-  const response = await network(url, { cache: "no-store" });
+  const response = await network(compressed.has(url) ? `${url}.gz` : url, { cache: "no-store" });
   if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText} for ${nameOf(url)}`);
   const parts = [];
   let length = 0;
@@ -118,6 +149,12 @@ async function fetchBytes(url, report) {
   return bytes;
 }
 
+// The bytes that gzip-compressed `bytes` holds.
+async function gunzip(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
 // {path: text} to the compiler's tree of folders.
 function tree(files) {
   const root = {};
@@ -149,20 +186,24 @@ function fetchFailure(error, done, total) {
 // Loads the compiler, its files first, with their bytes reported (a run
 // fetches them unasked otherwise, and logs its progress).
 async function loadCompiler(bundle, report) {
-  let done = 0;
-  let total = 0;
+  // The bytes that cross the network are the compressed ones: the bar
+  // counts those, from checkedFetch (the compiler's own count is of the
+  // bytes it reads, decompressed).
+  arrival.done = 0;
+  arrival.total = [...compressed.values()].reduce((sum, size) => sum + size, 0);
+  arrival.report = compressed.size > 0 ? report : null;
   try {
     const loaded = await import(bundle);
     await loaded.runClang(null, {}, {
       fetchProgress: ({ totalLength, doneLength }) => {
-        done = doneLength;
-        total = totalLength;
-        report(doneLength, totalLength);
+        if (compressed.size === 0) report(doneLength, totalLength);
       },
     });
     return loaded;
   } catch (error) {
-    throw new Error(`the compiler could not be fetched: ${fetchFailure(error, done, total)}; the next Build fetches it again.`);
+    throw new Error(`the compiler could not be fetched: ${fetchFailure(error, arrival.done, arrival.total)}; the next Build fetches it again.`);
+  } finally {
+    arrival.report = null;
   }
 }
 
@@ -181,10 +222,10 @@ async function precompiledHeader(precompiled, report, notes) {
     expected.set(precompiled.header, precompiled.sha256.header);
     expected.set(precompiled.pch, precompiled.sha256.pch);
     try {
-      pch = {
-        header: decoder.decode(await fetchBytes(precompiled.header, report)),
-        bytes: await fetchBytes(precompiled.pch, report),
-      };
+      const header = decoder.decode(await fetchBytes(precompiled.header, report));
+      // The bar counts the bytes fetched, compressed where the site holds them so.
+      const fetched = await fetchBytes(precompiled.pch, report);
+      pch = { header, bytes: precompiled.gzip ? await gunzip(fetched) : fetched };
     } catch (error) {
       notes.push(
         `The precompiled standard headers could not be fetched (${fetchFailure(error, 0, 0)}), so this build ` +
@@ -208,6 +249,7 @@ self.onmessage = async ({ data }) => {
     const start = performance.now();
     if (compiler === null) {
       for (const [url, hash] of Object.entries(data.compiler.sha256)) expected.set(url, hash);
+      for (const [url, size] of Object.entries(data.compiler.gzip ?? {})) compressed.set(url, size);
       if (precompiled?.sha256 !== undefined) {
         expected.set(precompiled.header, precompiled.sha256.header);
         expected.set(precompiled.pch, precompiled.sha256.pch);

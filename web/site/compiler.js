@@ -18,19 +18,21 @@ export async function programsManifest() {
   return manifest;
 }
 
-// The compiler as this site holds it: {id, bundle, sha256: {url: hex}}, the
-// URL of its module (named by its hash, so that a new compiler is a new
-// module) and the hash of each of its files, by which its worker checks and
-// keeps them.
+// The compiler as this site holds it: {id, bundle, sha256: {url: hex},
+// gzip: {url: bytes}}, the URL of its module (named by its hash, so that a
+// new compiler is a new module), the hash of each of its files as served,
+// by which its worker checks and keeps them, and the size of each file that
+// the site holds gzip-compressed, as URL.gz.
 let compilerFiles = null;
 async function compilerManifest() {
   compilerFiles ??= siteText("vendor/clang/files.json").then((text) => {
-    const { compiler, files } = JSON.parse(text);
+    const { compiler, files, gzip = {} } = JSON.parse(text);
     const url = (file) => new URL(`vendor/clang/${file}`, location.href).href;
     return {
       id: compiler,
       bundle: `${url("bundle.js")}?sha256=${files["bundle.js"]}`,
       sha256: Object.fromEntries(Object.entries(files).map(([file, hash]) => [url(file), hash])),
+      gzip: Object.fromEntries(Object.entries(gzip).map(([file, size]) => [url(file), size])),
     };
   });
   compilerFiles.catch(() => {
@@ -59,6 +61,7 @@ async function precompiledHeader(compiler, flags) {
   return {
     header: new URL(made.header, location.href).href,
     pch: new URL(made.pch, location.href).href,
+    gzip: made.gzip === true,
     sha256: made.sha256,
   };
 }
@@ -280,7 +283,7 @@ async function buildNow(program, files, { onProgress, signal }) {
       files,
       flags: [...flags, "--target=wasm32-wasip1", "-iquote", "/"],
       link,
-      compiler: { bundle: compiler.bundle, sha256: compiler.sha256 },
+      compiler: { bundle: compiler.bundle, sha256: compiler.sha256, gzip: compiler.gzip },
       precompiled,
     });
   });

@@ -5,8 +5,9 @@
 //
 // Formats, told apart by what follows "#case=":
 //   v2.DATA  (made now) DATA is base64url of the deflate-raw compression
-//            (CompressionStream) of the JSON {program, files?, stdin?, edits?},
-//            `edits` being {path: text} of the edited sources
+//            (CompressionStream) of the JSON {program, files?, stdin?, edits?,
+//            cases?}, `edits` being {path: text} of the edited sources and
+//            `cases` the learner's own cases of Check ([{stdin} | {files}])
 //   DATA     (the first links) base64url of the JSON {program, files?, stdin?}
 import { fromBase64, fromBase64Url, toBase64, toBase64Url, toBytes } from "./bytes.js";
 
@@ -63,7 +64,7 @@ async function through(bytes, transform, largest = Infinity) {
 
 // The URL of `page` (its fragment replaced) that reopens the case. Rejects
 // with a RangeError for a case too large for a link.
-export async function caseLink(page, { program, files = {}, stdin = "", edits = {} }) {
+export async function caseLink(page, { program, files = {}, stdin = "", edits = {}, cases = [] }) {
   if (typeof CompressionStream !== "function") {
     throw new RangeError("This browser cannot compress a link (it has no CompressionStream), so the page makes none.");
   }
@@ -73,6 +74,7 @@ export async function caseLink(page, { program, files = {}, stdin = "", edits = 
   }
   if (toBytes(stdin).byteLength > 0) kept.stdin = held(stdin);
   if (Object.keys(edits).length > 0) kept.edits = edits;
+  if (cases.length > 0) kept.cases = cases;
   const json = toBytes(JSON.stringify(kept));
   if (json.byteLength > LARGEST_CASE) {
     throw new RangeError(
@@ -93,9 +95,10 @@ export async function caseLink(page, { program, files = {}, stdin = "", edits = 
 }
 
 // The case held by `url`: {program, files: {name: bytes}, stdin: bytes,
-// edits: {path: text}}, or null where it holds none. Rejects for a link that
-// is damaged or of a format this page does not know, and with a RangeError
-// for one whose case is larger than LARGEST_CASE.
+// edits: {path: text}, cases: [{stdin} | {files: {name: text}}]}, or null
+// where it holds none. Rejects for a link that is damaged or of a format this
+// page does not know, and with a RangeError for one whose case is larger than
+// LARGEST_CASE.
 export async function linkedCase(url) {
   const { hash } = new URL(url);
   if (!hash.startsWith("#case=")) return null;
@@ -113,11 +116,25 @@ export async function linkedCase(url) {
   } else {
     throw new Error(`a link of format ${version.slice(0, -1)}, newer than this page`);
   }
-  const { program, files = {}, stdin = "", edits = {} } = JSON.parse(json);
+  const { program, files = {}, stdin = "", edits = {}, cases = [] } = JSON.parse(json);
   return {
     program,
     files: Object.fromEntries(Object.entries(files).map(([name, value]) => [name, given(value)])),
     stdin: given(stdin),
     edits: Object.fromEntries(Object.entries(edits).filter(([, text]) => typeof text === "string")),
+    cases: Array.isArray(cases) ? cases.filter(ownCase) : [],
   };
+}
+
+// A learner's case as a link may hold it: typed lines, or an input.txt.
+function ownCase(held) {
+  if (held === null || typeof held !== "object") return false;
+  if (typeof held.stdin === "string") return Object.keys(held).length === 1;
+  const files = held.files;
+  return (
+    Object.keys(held).length === 1 &&
+    files !== null &&
+    typeof files === "object" &&
+    Object.values(files).every((text) => typeof text === "string")
+  );
 }

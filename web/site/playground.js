@@ -53,7 +53,7 @@ async function openLinkedCase() {
   if (held === null) return null;
   const view = views.find((candidate) => candidate.program === held?.program);
   if (!PROGRAMS.includes(held.program) || view === undefined) return DAMAGED;
-  if (Object.keys(held.edits).length > 0) await editors.openEdits(held.program, held.edits);
+  if (Object.keys(held.edits).length > 0 || held.cases.length > 0) await editors.openEdits(held.program, held.edits, held.cases);
   view.openCase?.(held);
   document.getElementById(held.program).scrollIntoView();
   return null;

@@ -10,9 +10,9 @@
 // Build, are kept by the compiler's worker in a cache of their own
 // (compiler-worker.js), which fetches them past the HTTP cache itself.
 const SITE = "site-v1";
-// The compiler's large files (.wasm, .tar, the precompiled header), fetched
+// The compiler's large files (.wasm.gz, .tar.gz, the precompiled header), fetched
 // and kept by its worker alone.
-const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)$|\.pch$/;
+const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)(\.gz)?$|\.pch(\.gz)?$/;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(

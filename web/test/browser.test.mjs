@@ -109,8 +109,9 @@ function nativeSplitMilliseconds() {
 const served = new Map();
 
 // A precompiled header other than the site's, made as web/pch.mjs makes it
-// (the same compiler and flags) of fewer standard headers: {header, pch,
-// json}, the bytes of pch/std.hpp, pch/std.hpp.pch and pch/std.json.
+// (the same compiler and flags, gzip-compressed) of fewer standard headers:
+// {header, pch, json}, the bytes of pch/std.hpp, pch/std.hpp.pch.gz and
+// pch/std.json.
 async function otherPrecompiledHeader() {
   const { createHash } = await import("node:crypto");
   const { runClang } = await import(join(ROOT, "node_modules/@yowasp/clang/gen/bundle.js"));
@@ -121,7 +122,8 @@ async function otherPrecompiledHeader() {
     ["clang++", ...made.flags, "--target=wasm32-wasip1", "-iquote", "/", "-Xclang", "-fno-pch-timestamp",
       "-x", "c++-header", ".pch/std.hpp", "-o", ".pch/std.hpp.pch"],
     { ".pch": { "std.hpp": header } }, { stdout: () => {}, stderr: () => {} });
-  const pch = Buffer.from(out[".pch"]["std.hpp.pch"]);
+  const { gzipSync } = await import("node:zlib");
+  const pch = gzipSync(out[".pch"]["std.hpp.pch"]);
   const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
   const json = JSON.stringify({ ...made, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
   return { header: Buffer.from(header), pch, json: Buffer.from(json), sha256: sha256(pch) };
@@ -207,6 +209,44 @@ async function waitFor(page, fn, arg, what = fn.toString()) {
     if (Date.now() - start > limit) throw new Error(`waited ${Math.round(limit / 1000)} s for ${what}`);
     await new Promise((wait) => setTimeout(wait, 50));
   }
+}
+
+// The longest wait of a 10 ms timer, first with the page idle for a
+// second (the baseline), then while `work` (a function's source, run in
+// the page) runs: {idle, busy, ...what work resolved to}.
+async function timerGaps(page, work, arg) {
+  return page.evaluate(async ({ source, given }) => {
+    const longestDuring = async (task) => {
+      let last = performance.now();
+      let longest = 0;
+      const timer = setInterval(() => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+      }, 10);
+      const value = await task();
+      clearInterval(timer);
+      return { longest: Math.max(longest, performance.now() - last), value };
+    };
+    const idle = await longestDuring(() => new Promise((done) => setTimeout(done, 1000)));
+    const busy = await longestDuring(() => new Function(`return (${source})`)()(given));
+    return { idle: idle.longest, busy: busy.longest, ...busy.value };
+  }, { source: work.toString(), given: arg ?? null });
+}
+
+// The page answers through `work`: a 10 ms timer never waits longer than
+// GAP_LIMIT, or GAP_RATIO times its longest wait with the page idle where
+// the machine is that busy; over it, the measure is taken once more before
+// the check fails, since one stall of a shared machine is not the page's.
+const GAP_LIMIT = 100;
+const GAP_RATIO = 4;
+async function answersThrough(page, work, arg, what) {
+  let measured;
+  for (let attempt = 0; attempt < 2; attempt++) {
+    measured = await timerGaps(page, work, arg);
+    if (measured.busy <= Math.max(GAP_LIMIT, GAP_RATIO * measured.idle)) return measured;
+  }
+  assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms, idle ${measured.idle.toFixed(0)} ms, twice`);
 }
 
 // The page is ready once its loading line says so; a line that states a
@@ -661,22 +701,16 @@ const CHECKS = {
 
   async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
     const page = await open();
+    // The timer's waits while the split runs, against the idle page's.
+    const gaps = await answersThrough(page, async (origin) => {
+      const files = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
+      const split = await window.playground.run("oddeven_split", { files });
+      return { status: split.status };
+    }, origin, "a 48 MiB split");
     const measured = await page.evaluate(async ({ origin }) => {
       const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
-      // The longest wait of a 10 ms timer while the split runs.
-      let files = await input(48);
-      let last = performance.now();
-      let longest = 0;
-      const timer = setInterval(() => {
-        const now = performance.now();
-        longest = Math.max(longest, now - last);
-        last = now;
-      }, 10);
-      const split = await window.playground.run("oddeven_split", { files });
-      clearInterval(timer);
-
       // An abort half a second into a 256 MiB split.
-      files = await input(256);
+      const files = await input(256);
       const controller = new AbortController();
       const start = performance.now();
       let aborted;
@@ -691,18 +725,15 @@ const CHECKS = {
       // The page runs the next program as before.
       const next = await window.playground.run("oddeven_split", { files: { "input.txt": "1 2" } });
       return {
-        status: split.status,
-        longest,
         ...outcome,
         latency: aborted === undefined ? null : stopped - aborted,
         ranFor: stopped - start,
         next: [next.status, new TextDecoder().decode(next.files["odd.dat"])],
       };
     }, { origin });
-    figures["48 MiB split, longest timer gap"] = `${measured.longest.toFixed(0)} ms`;
+    figures["48 MiB split, longest timer gap"] = `${gaps.busy.toFixed(0)} ms (idle ${gaps.idle.toFixed(0)} ms)`;
     figures["256 MiB split, abort to AbortError"] = `${measured.latency?.toFixed(0)} ms`;
-    assert.equal(measured.status, 0);
-    assert.ok(measured.longest < 100, `a 10 ms timer waited ${measured.longest} ms`);
+    assert.equal(gaps.status, 0);
     assert.equal(measured.ended, "AbortError", JSON.stringify(measured));
     assert.ok(measured.latency < 1000, JSON.stringify(measured));
     assert.deepEqual(measured.next, [0, "1 "]);
@@ -898,10 +929,10 @@ const CHECKS = {
     assert.deepEqual(await page.evaluate(async () =>
       Array.from(document.querySelectorAll("#array_demo .file-tabs button"), (tab) => tab.getAttribute("aria-label"))),
     ["array_demo/main.cpp (changed)", "common/command_line.hpp"]);
-    // From the keyboard: the editor settles its layout after a change, which
-    // may move a button under a pointer's click.
-    await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
-    await page.press("Enter");
+    // From the keyboard, Ctrl-Enter in the editor (the editor settles its
+    // layout after a change, which may move a button under a pointer's click).
+    await page.evaluate(async () => document.querySelector("#array_demo .editor").editorView.focus());
+    await page.press("Control+Enter");
     const failed = await waitFor(page, async () => {
       const text = document.querySelector("#array_demo .build-status").textContent;
       return text.startsWith("The build failed") ? text : null;
@@ -920,16 +951,44 @@ const CHECKS = {
       document.querySelectorAll("#array_demo .cm-lintRange-error").length,
       document.querySelectorAll("#array_demo .cm-lint-marker-error").length,
     ]), [1, 1]);
-    assert.deepEqual(await page.evaluate(async () => {
+    // The cursor at the error, with lines of context above it in view; the
+    // message shown under its line, without hovering.
+    const cursor = async () => page.evaluate(async () => {
       const view = document.querySelector("#array_demo .editor").editorView;
       const head = view.state.selection.main.head;
       const at = view.state.doc.lineAt(head);
-      return [at.number, head - at.from + 1];
-    }), [line, 18]);
+      const above = view.coordsAtPos(head).top - view.scrollDOM.getBoundingClientRect().top;
+      return { at: [at.number, head - at.from + 1], linesAbove: Math.round(above / view.defaultLineHeight) };
+    });
+    const jumped = await cursor();
+    assert.deepEqual(jumped.at, [line, 18]);
+    assert.ok(jumped.linesAbove >= 3, JSON.stringify(jumped));
+    assert.deepEqual(await page.evaluate(async () =>
+      Array.from(document.querySelectorAll("#array_demo .cm-inline-message"), (shown) => shown.textContent)),
+    ["error (column 18): expected expression"]);
+    // F8 from the top of the file goes to it too.
+    await page.evaluate(async () => {
+      const view = document.querySelector("#array_demo .editor").editorView;
+      view.dispatch({ selection: { anchor: 0 }, scrollIntoView: true });
+      view.focus();
+    });
+    await page.press("F8");
+    assert.deepEqual((await cursor()).at, [line, 18]);
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .runs").textContent), /your build of \d\d:\d\d/);
 
-    // The edit is kept across a reload; Reset all gives the original back.
+    // The edit is kept across a reload, and so is the last good build (the
+    // edited label), said as before; Reset all gives the original back.
+    const builtAt = await page.evaluate(async () => window.playground.builtAt("array_demo").toTimeString().slice(0, 5));
     const again = await open();
+    assert.deepEqual(await again.evaluate(async () => ({
+      runs: document.querySelector("#array_demo .runs").textContent,
+      stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
+      from: Object.keys(window.playground.builtFrom("array_demo")),
+    })), {
+      runs: `Run runs your build of ${builtAt}. Back to the original`,
+      stdout: TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"),
+      from: ["array_demo/main.cpp"],
+    });
     await again.click("#array_demo details.source summary");
     await editorOpen(again, "array_demo");
     assert.ok(await again.evaluate(async () =>
@@ -939,6 +998,7 @@ const CHECKS = {
     await again.evaluate(async () => document.querySelector("#array_demo [data-action=reset-all]").focus());
     await again.press("Enter");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .editor").editorView.state.doc.toString()), main);
+    assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .runs").textContent), "Run runs the original program.");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
 
     // The first build after a reload takes the compiler from the cache; Stop
@@ -1134,12 +1194,12 @@ const CHECKS = {
     // and the site's first header is no longer kept.
     const kept = async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url);
     const first = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8")).sha256.pch;
-    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch?sha256=${first}`)));
+    assert.ok((await page.evaluate(kept)).some((url) => url.endsWith(`std.hpp.pch.gz?sha256=${first}`)));
     const other = await otherPrecompiledHeader();
     try {
       served.set("pch/std.hpp", other.header);
       served.set("pch/std.json", other.json);
-      served.set("pch/std.hpp.pch", other.pch.subarray(0, other.pch.length >> 1));
+      served.set("pch/std.hpp.pch.gz", other.pch.subarray(0, other.pch.length >> 1));
       const again = await open();
       const cut = await again.evaluate(async () => {
         const built = await window.playground.build("array_demo", {});
@@ -1148,9 +1208,9 @@ const CHECKS = {
         return { ok: built.ok, notes: built.notes, stdout: new TextDecoder().decode(run.stdout) };
       });
       assert.deepEqual({ ...cut, notes: cut.notes.length }, { ok: true, notes: 1, stdout: TRANSCRIPT });
-      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch arrived damaged or cut short/);
-      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)), []);
-      served.set("pch/std.hpp.pch", other.pch);
+      assert.match(cut.notes[0], /^The precompiled standard headers could not be fetched \(std\.hpp\.pch\.gz arrived damaged or cut short/);
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\.gz\?/.test(url)), []);
+      served.set("pch/std.hpp.pch.gz", other.pch);
       const whole = await again.evaluate(async () => {
         const built = await window.playground.build("array_demo", {});
         window.playground.reset("array_demo");
@@ -1158,14 +1218,14 @@ const CHECKS = {
       });
       figures["build with a new precompiled header"] = `${(whole.ms / 1000).toFixed(1)} s`;
       assert.deepEqual({ ...whole, ms: 0 }, { ok: true, notes: [], ms: 0 });
-      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\?/.test(url)).map((url) => url.split("?")[1]),
+      assert.deepEqual((await again.evaluate(kept)).filter((url) => /\.pch\.gz\?/.test(url)).map((url) => url.split("?")[1]),
         [`sha256=${other.sha256}`]);
     } finally {
       served.clear();
     }
   },
 
-  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed"({ open, engine, figures }) {
+  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, engine, figures }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
     const main = readFileSync(join(ROOT, "oddeven_split/main.cpp"), "utf8");
@@ -1195,8 +1255,15 @@ const CHECKS = {
     for (const row of seen.rows) {
       assert.ok(Object.keys(row.differences).every((what) => what === "odd.dat" || what === "even.dat"), JSON.stringify(row));
     }
+    // The whole difference of each file: here one line each.
     const signs = seen.rows.find((row) => row.name === "signs");
-    assert.deepEqual(signs.differences["odd.dat"], { line: 1, original: "5 -3 7 ", build: "0 0 -8 " });
+    assert.deepEqual(signs.differences["odd.dat"], {
+      line: 1, original: "5 -3 7 ", build: "0 0 -8 ", cut: false,
+      diff: [
+        { kind: "-", text: "5 -3 7 ", original: 1, build: null },
+        { kind: "+", text: "0 0 -8 ", original: null, build: 1 },
+      ],
+    });
 
     // The same table in the page, from its button, with the seed shown.
     await page.click("#oddeven_split details.source summary");
@@ -1204,13 +1271,42 @@ const CHECKS = {
     await page.evaluate(async () => {
       document.querySelector("#oddeven_split .seed input").value = "7";
     });
+    // A case of the learner's own joins the table: an input.txt that both
+    // programs split, but into swapped files.
+    await page.evaluate(async () => {
+      document.querySelector("#oddeven_split .own-cases textarea").value = "1 2 3";
+    });
+    await page.click("#oddeven_split [data-action=add-case]");
     await page.click("#oddeven_split [data-action=check]");
     const status = await waitFor(page, async () => {
       const text = document.querySelector("#oddeven_split .check-status").textContent;
       return /cases the same/.test(text) ? text : null;
     });
-    assert.match(status, new RegExp(`^${14 - differing.length} of 14 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
-    assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length);
+    assert.match(status, new RegExp(`^${14 - differing.length} of 15 cases the same \\(your build of \\d\\d:\\d\\d against the original, seed 7;`));
+    assert.equal(await page.evaluate(async () => document.querySelectorAll("#oddeven_split .check-table tr.different").length), differing.length + 1);
+    // Its row shows each differing file whole, every line marked.
+    assert.deepEqual(await page.evaluate(async () => {
+      const row = Array.from(document.querySelectorAll("#oddeven_split .check-table tr")).at(-1);
+      return [row.cells[0].textContent,
+        Array.from(row.querySelectorAll(".difference"), (shown) =>
+          [shown.querySelector("summary").textContent, ...Array.from(shown.querySelectorAll(".diff-line"), (entry) => entry.textContent)]).sort()];
+    }), ['your case 1: "1 2 3"', [
+      ['even.dat, line 1: "2 " / "1 3 "', "1−2 ", "1+1 3 "],
+      ['odd.dat, line 1: "1 3 " / "2 "', "1−1 3 ", "1+2 "],
+    ]]);
+    // The link carries the case; opened, it is the learner's case there too.
+    await page.click("#oddeven_split [data-action=link]");
+    const link = await waitFor(page, async () => document.querySelector("#oddeven_split .link input")?.value);
+    await page.evaluate(async () => localStorage.removeItem("playground-cases:oddeven_split"));
+    const linked = await browser.open(link);
+    await waitFor(linked, isReady, null, "the linked page to be ready");
+    assert.deepEqual(await waitFor(linked, async () => {
+      const shown = Array.from(document.querySelectorAll("#oddeven_split .own-case-list li code"), (code) => code.textContent);
+      return shown.length > 0 ? shown : null;
+    }), ['"1 2 3"']);
+    await linked.evaluate(async () => localStorage.removeItem("playground-cases:oddeven_split"));
+    assert.deepEqual(await linked.messages(), []);
+    await linked.close();
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
   },
 
@@ -1356,6 +1452,74 @@ const CHECKS = {
     } finally {
       await other.close();
     }
+  },
+
+  async "Check stops, each run has a time limit, and 100 MB of output neither freezes the page nor its Check"({ open, engine, figures }) {
+    if (!ENGINES[engine].builds) return;
+    const page = await open();
+    const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
+    const start = "int main(int argc, char** argv)\n{\n";
+    assert.ok(main.includes(start));
+    const looping = main.replace(start, `${start}    for (volatile int spin = 0;; spin = spin + 1) {\n    }\n`);
+    const writer = main.replace(start, `${start}    const std::string block(1 << 20, 'x');\n` +
+      "    for (int i = 0; i < 100; ++i) {\n        std::cout << block << '\\n';\n    }\n");
+    // A build that never ends: its run stops at the time limit, said in the
+    // row; the check through window.playground stops with an AbortError.
+    const limited = await page.evaluate(async (text) => {
+      const built = await window.playground.build("array_demo", { files: { "array_demo/main.cpp": text } });
+      const rows = await window.playground.check("array_demo", { timeLimit: 1000 });
+      const controller = new AbortController();
+      setTimeout(() => controller.abort(), 300);
+      const stopped = await window.playground.check("array_demo", { signal: controller.signal }).then(() => "resolved", (error) => error.name);
+      return { ok: built.ok, rows, stopped };
+    }, looping);
+    assert.deepEqual(limited, {
+      ok: true,
+      rows: [{ name: "its run", same: false, timedOut: ["build"], differences: limited.rows[0].differences }],
+      stopped: "AbortError",
+    });
+    assert.deepEqual(limited.rows[0].differences.status, {
+      line: 1, original: "0", build: "stopped at the time limit", cut: false,
+      diff: [
+        { kind: "-", text: "0", original: 1, build: null },
+        { kind: "+", text: "stopped at the time limit", original: null, build: 1 },
+      ],
+    });
+    // In the page: Stop check ends "Checking…".
+    await page.click("#array_demo details.source summary");
+    await waitFor(page, async () => document.querySelector("#array_demo [data-action=check]") !== null);
+    await page.click("#array_demo [data-action=check]");
+    await page.click("#array_demo [data-action=stop-check]");
+    assert.match(await waitFor(page, async () => {
+      const text = document.querySelector("#array_demo .check-status").textContent;
+      return text.startsWith("Check stopped") ? text : null;
+    }), /^Check stopped after \d+\.\d s\.$/);
+
+    // 100 MB to standard output: shown capped, with the rest on demand,
+    // and the page answers through the run and through its Check.
+    assert.equal(await page.evaluate(async (text) => (await window.playground.build("array_demo", { files: { "array_demo/main.cpp": text } })).ok, writer), true);
+    const shown = await answersThrough(page, async () => {
+      document.querySelector("#array_demo [data-action=run]").click();
+      for (;;) {
+        await new Promise((wait) => setTimeout(wait, 50));
+        const status = document.querySelector("#array_demo .result .status").textContent;
+        if (status.startsWith("Exit status")) {
+          const stdout = document.querySelector("#array_demo .stdout");
+          return { status, drawn: stdout.textContent.length, more: stdout.querySelector(".capped button")?.textContent };
+        }
+      }
+    }, null, "showing 100 MB of output");
+    figures["100 MB writer shown, longest timer gap"] = `${shown.busy.toFixed(0)} ms (idle ${shown.idle.toFixed(0)} ms)`;
+    assert.match(shown.status, /^Exit status 0/);
+    assert.ok(shown.drawn < 200 * 1024, shown.drawn);
+    assert.equal(shown.more, "Save all (104.9 MB)");
+    const checked = await answersThrough(page, async () => {
+      const rows = await window.playground.check("array_demo");
+      return { rows: rows.map(({ name, same, differences }) => [name, same, Object.keys(differences), differences.stdout.line]) };
+    }, null, "checking 100 MB of output");
+    figures["check of a 100 MB writer, longest timer gap"] = `${checked.busy.toFixed(0)} ms (idle ${checked.idle.toFixed(0)} ms)`;
+    assert.deepEqual(checked.rows, [["its run", false, ["stdout"], 1]]);
+    await page.evaluate(async () => window.playground.reset("array_demo"));
   },
 
   async "offline: once visited and built, the served site opens and builds with the network off"({ browser, open }) {

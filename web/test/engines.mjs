@@ -11,8 +11,9 @@
 // launch() resolves to a browser: open(url) resolves to a page with
 //   evaluate(fn, arg)  runs the async function `fn` in the page, on a
 //                      JSON-like `arg`, and resolves to its JSON-like result
-//   click(selector), type(text), press(key)  ("Enter", "Backspace", "Escape",
-//                      "Tab" or "Control+D", at the focused element)
+//   click(selector), type(text), press(key)  ("Enter", "Backspace", "Escape", "F8",
+//                      "Tab", or a modifier and a key: "Control+D", "Control+Enter", "Shift+F8";
+//                      at the focused element)
 //   upload(selector, path), resize(width, height), screenshot(path)
 //   messages()         what the page has logged to its console, and its
 //                      uncaught errors
@@ -99,7 +100,7 @@ async function firefox(executable) {
         async press(key) {
           const [modifier, name] = key.includes("+") ? key.split("+") : [null, key];
           if (modifier !== null) await page.keyboard.down(modifier);
-          await page.keyboard.press(modifier === null ? name : name.toLowerCase());
+          await page.keyboard.press(name.length === 1 ? name.toLowerCase() : name);
           if (modifier !== null) await page.keyboard.up(modifier);
         },
         upload: async (selector, path) => (await page.$(selector)).uploadFile(path),
@@ -170,7 +171,8 @@ async function webkit({ driver, miniBrowser }) {
   }
   await session.manage().setTimeouts({ script: 300000, pageLoad: 60000 });
   await session.manage().window().setRect({ width: WIDTH, height: HEIGHT });
-  const keys = { Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB };
+  const keys = { Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE, Tab: Key.TAB, F8: Key.F8 };
+  const modifiers = { Control: Key.CONTROL, Shift: Key.SHIFT, Meta: Key.META };
 
   return {
     async open(url) {
@@ -209,8 +211,10 @@ async function webkit({ driver, miniBrowser }) {
         click: async (selector) => (await session.findElement(By.css(selector))).click(),
         type: (text) => session.actions().sendKeys(text).perform(),
         async press(key) {
-          if (key === "Control+D") {
-            await session.actions().keyDown(Key.CONTROL).sendKeys("d").keyUp(Key.CONTROL).perform();
+          const [modifier, name] = key.includes("+") ? key.split("+") : [null, key];
+          if (modifier !== null) {
+            const held = modifiers[modifier];
+            await session.actions().keyDown(held).sendKeys(keys[name] ?? name.toLowerCase()).keyUp(held).perform();
           } else {
             await session.actions().sendKeys(keys[key]).perform();
           }

@@ -1,7 +1,8 @@
 // The page's modules that need no browser, under Node: link.js (a case in a
-// URL and back), the runner's file storage (files.js) and the page's side of
-// the compiler (compiler.js: builds in turn with a stand-in worker, clang's
-// diagnostics read). The site's modules
+// URL and back), the runner's file storage (files.js), Check's comparison,
+// time limit and stop (check.js, with runs made up here) and the page's side
+// of the compiler (compiler.js: builds in turn with a stand-in worker,
+// clang's diagnostics read). The site's modules
 // import the WASI shim from ./vendor/, as laid out in the built site; here a
 // scratch folder holds copies of them with the shim from node_modules.
 import assert from "node:assert/strict";
@@ -23,7 +24,7 @@ const load = (module) => import(pathToFileURL(join(scratch, module)).href);
 
 const { caseLink, linkedCase, LARGEST_CASE, LONGEST_LINK } = await load("link.js");
 const { GrowingFile, growNewFiles } = await load("files.js");
-const { checkCases } = await load("check.js");
+const { check, checkCases, compareOutputs } = await load("check.js");
 const { wasi: defs, Directory } = await load("vendor/browser_wasi_shim/index.js");
 const compiler = await load("compiler.js");
 
@@ -47,6 +48,8 @@ describe("link.js", () => {
       { program: "string_demo", stdin: "Hello, wörld\n\u0000" },
       { program: "array_demo" },
       { program: "array_demo", edits: { "array_demo/main.cpp": "int main() {}\n", "common/command_line.hpp": "" } },
+      { program: "string_demo", cases: [{ stdin: "Hello\n" }, { stdin: "" }] },
+      { program: "oddeven_split", cases: [{ files: { "input.txt": "1 -2\r\n" } }] },
     ];
     for (const held of cases) {
       const url = await caseLink(PAGE, held);
@@ -62,6 +65,7 @@ describe("link.js", () => {
       );
       assert.deepEqual([...back.stdin], [...bytes(held.stdin ?? "")]);
       assert.deepEqual(back.edits, held.edits ?? {});
+      assert.deepEqual(back.cases, held.cases ?? []);
     }
   });
 
@@ -239,6 +243,83 @@ describe("files.js: the runner's file storage", () => {
   });
 });
 
+describe("check.js: the whole difference, the time limit, Stop", () => {
+  // Each entry of a diff as "kind original build text", so that a table of
+  // cases reads as the diff a learner sees.
+  const shown = (difference) =>
+    difference === null ? null : { ...difference, diff: difference.diff.map((e) => `${e.kind} ${e.original ?? "-"} ${e.build ?? "-"} ${e.text}`) };
+
+  test("every differing line is marked, with its number on each side, not only the first", async () => {
+    const cases = [
+      ["same", "same", null],
+      // A line read past its buffer, after the first difference.
+      ["Put string: a\nLength: 1\nok\n", "Put string: b\nLength: 1\nHeill@\n", {
+        line: 1, original: "Put string: a", build: "Put string: b", cut: false,
+        diff: ["- 1 - Put string: a", "+ - 1 Put string: b", "  2 2 Length: 1", "- 3 - ok", "+ - 3 Heill@", "  4 4 "],
+      }],
+      // Three lines of context above the first difference; line numbers of
+      // the lines kept apart on each side.
+      ["1\n2\n3\n4\n5\n6\n7\n", "1\n2\n3\n4\nX\n6\n7\nY\n", {
+        line: 5, original: "5", build: "X", cut: false,
+        diff: ["  2 2 2", "  3 3 3", "  4 4 4", "- 5 - 5", "+ - 5 X", "  6 6 6", "  7 7 7", "+ - 8 Y", "  8 9 "],
+      }],
+      // An output that lost its last line break; one that is empty.
+      ["a\n", "a", { line: 2, original: "", build: "(no such line)", cut: false, diff: ["  1 1 a", "- 2 - "] }],
+      ["", "x", { line: 1, original: "", build: "x", cut: false, diff: ["- 1 - ", "+ - 1 x"] }],
+    ];
+    for (const [original, build, expected] of cases) {
+      assert.deepEqual(shown(await compareOutputs(bytes(original), bytes(build))), expected, JSON.stringify([original, build]));
+    }
+  });
+
+  test("megabytes alike are compared, not decoded: a late difference is found at its line, and a long one is cut", async () => {
+    const line = "0123456789".repeat(9) + "\n";
+    const many = bytes(line.repeat(200_000));
+    const changed = many.slice();
+    changed[150_000 * line.length + 3] = "x".charCodeAt(0);
+    const late = await compareOutputs(many, changed);
+    assert.deepEqual([late.line, late.original, late.build, late.cut], [150_001, line.slice(0, -1), `012x${line.slice(4, -1)}`, false]);
+    assert.deepEqual(late.diff.map((e) => e.kind).join(""), "   -+   ");
+    // Every line differs: the diff shows a part and says it is cut.
+    const other = bytes(line.replace("0", "9").repeat(200_000));
+    const whole = await compareOutputs(many, other);
+    assert.equal(whole.line, 1);
+    assert.equal(whole.cut, true);
+    assert.ok(whole.diff.length > 0 && whole.diff.length <= 2000, whole.diff.length);
+  });
+
+  // Runs made up for check(): a result as programs.js gives it, or a run
+  // that never ends until its signal aborts.
+  const result = (stdout) => ({ status: 0, stdout: bytes(stdout), stderr: bytes(""), files: {} });
+  const forever = ({ signal }) =>
+    new Promise((_, reject) => signal.addEventListener("abort", () => reject(new DOMException("stopped", "AbortError"))));
+
+  test("a run past the time limit is stopped and said in its row; the learner's cases come last", async () => {
+    const original = async ({ stdin }) => result(text(stdin));
+    const build = async (options) => (text(options.stdin) === "loop\n" ? forever(options) : original(options));
+    const rows = await check("string_demo", 1, original, build, { own: [{ stdin: "loop\n" }, { stdin: "mine\n" }], timeLimit: 50 });
+    assert.deepEqual(rows.slice(-2).map(({ name, same, timedOut }) => ({ name, same, timedOut })), [
+      { name: 'your case 1: "loop\\n"', same: false, timedOut: ["build"] },
+      { name: 'your case 2: "mine\\n"', same: true, timedOut: undefined },
+    ]);
+    assert.equal(rows.filter((row) => !row.same).length, 1);
+  });
+
+  test("Stop rejects with an AbortError at once, in the middle of a run or between two", async () => {
+    for (const after of [0, 30]) {
+      const controller = new AbortController();
+      setTimeout(() => controller.abort(), after);
+      const outcome = await check("array_demo", 1, forever, forever, { signal: controller.signal, timeLimit: 60_000 }).then(
+        () => "resolved",
+        (error) => error.name,
+      );
+      assert.equal(outcome, "AbortError");
+    }
+    const stopped = AbortSignal.abort();
+    await assert.rejects(check("array_demo", 1, async () => result(""), async () => result(""), { signal: stopped }), { name: "AbortError" });
+  });
+});
+
 describe("compiler.js: builds in turn, diagnostics read", () => {
   // The page as compiler.js sees it: the site's files fetched from a table,
   // and a stand-in for the compiler's worker that answers a build with the
@@ -246,8 +327,8 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
   // was ever given a build while it held one.
   const siteFiles = {
     "source/programs.json": JSON.stringify({ flags: ["-O2"], link: [], programs: { a: ["a/main.cpp"], b: ["b/main.cpp"] } }),
-    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0" } }),
-    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch", sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
+    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0", "llvm.core.wasm": "w0" }, gzip: { "llvm.core.wasm": 7 } }),
+    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch.gz", gzip: true, sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
   };
   const workers = [];
   class StandInWorker {
@@ -300,14 +381,17 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     assert.equal(workers[0].crossed, false);
     const ids = workers[0].seen.map((message) => message.id);
     assert.equal(new Set(ids).size, 3);
-    // The compiler's files and the precompiled header, with their hashes.
+    // The compiler's files and the precompiled header, with their hashes,
+    // and those held gzip-compressed.
     assert.deepEqual(workers[0].seen[0].compiler, {
       bundle: "http://127.0.0.1:8000/site/vendor/clang/bundle.js?sha256=b0",
-      sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0" },
+      sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0", "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": "w0" },
+      gzip: { "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": 7 },
     });
     assert.deepEqual(workers[0].seen[0].precompiled, {
       header: "http://127.0.0.1:8000/site/pch/std.hpp",
-      pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch",
+      pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch.gz",
+      gzip: true,
       sha256: { header: "h", pch: "p" },
     });
   });

@@ -1,8 +1,10 @@
 // The editor of each program's section: the files the program is built from
 // (main.cpp first) in CodeMirror, edits kept for each program in the
 // browser's storage until Reset (edits.js), Build with the compiler in the
-// page (through window.playground), its diagnostics in the editor and as a
-// list, and which program Run runs.
+// page (through window.playground), its diagnostics in the editor (each
+// message under its line) and as a list, Check against the original (with
+// the learner's own cases and the whole difference), and which program Run
+// runs.
 import {
   EditorState,
   EditorView,
@@ -19,6 +21,7 @@ import {
   indentOnInput,
   keymap,
   lineNumbers,
+  Prec,
   lintGutter,
   search,
   searchKeymap,
@@ -37,7 +40,13 @@ import {
   storeEdit,
   storedEdits,
 } from "../edits.js";
-import { control } from "./common.js";
+import { CASE_TIME_LIMIT } from "../check.js";
+import { control, storeCases, storedCases } from "./common.js";
+import { inlineMessages, setMessages, wrappedIndent } from "./editor-extensions.js";
+
+// Lines of context left above a line that a jump brings into view.
+const JUMP_CONTEXT = 4;
+const MAC = /Mac|iPhone|iPad/.test(navigator.platform ?? "");
 
 const element = (tag, properties = {}, ...children) => {
   const made = document.createElement(tag);
@@ -58,6 +67,40 @@ const highlighting = HighlightStyle.define([
   { tag: tags.invalid, color: "#b00020" },
 ]);
 
+// A diff's entries with each run of more than twice CONTEXT equal lines
+// folded to {folded: count}, CONTEXT lines kept beside each change.
+const CONTEXT = 3;
+function foldEqualRuns(entries) {
+  const shown = [];
+  let run = [];
+  const flush = (last) => {
+    const before = shown.length === 0 ? 0 : CONTEXT;
+    const after = last ? 0 : CONTEXT;
+    if (run.length > before + after + 1) {
+      shown.push(...run.slice(0, before), { folded: run.length - before - after }, ...run.slice(run.length - after));
+    } else {
+      shown.push(...run);
+    }
+    run = [];
+  };
+  for (const entry of entries) {
+    if (entry.kind === " ") {
+      run.push(entry);
+    } else {
+      flush(false);
+      shown.push(entry);
+    }
+  }
+  flush(true);
+  return shown;
+}
+
+// A line of a difference drawn at most this long: a megabyte on one line
+// would hold the page's layout.
+const LONGEST_DRAWN = 2000;
+const clipped = (text) =>
+  text.length <= LONGEST_DRAWN ? text : `${text.slice(0, LONGEST_DRAWN)}… (${text.length - LONGEST_DRAWN} more characters)`;
+
 const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
 const clock = (date) => date.toTimeString().slice(0, 5);
 
@@ -76,6 +119,8 @@ class ProgramEditor {
     this.runs = element("p", { className: "runs" });
     control(program, "run").parentElement.after(this.runs);
     this.showRuns();
+    // A build kept from the last visit is known once the page is ready.
+    playground.ready.then(() => this.showRuns(), () => {});
   }
 
   async open() {
@@ -85,6 +130,10 @@ class ProgramEditor {
     const place = this.details.querySelector(".workbench");
     this.tabs = element("div", { className: "file-tabs", role: "group" });
     this.tabs.setAttribute("aria-label", `Files of ${this.program}`);
+    // On a narrow screen the tabs fold into this list.
+    this.fileChoice = element("select", { className: "file-choice" });
+    this.fileChoice.addEventListener("change", () => this.show(this.fileChoice.value));
+    const fileLabel = element("label", { className: "file-list" }, "File ", this.fileChoice);
     this.editorPlace = element("div", { className: "editor" });
     this.build = element("button", { type: "button", textContent: "Build" });
     this.build.dataset.action = "build";
@@ -105,31 +154,47 @@ class ProgramEditor {
     this.list.setAttribute("aria-label", `Diagnostics of the last build of ${this.program}`);
     this.checkButton = element("button", { type: "button", textContent: "Check against the original" });
     this.checkButton.dataset.action = "check";
+    this.stopCheck = element("button", { type: "button", textContent: "Stop check", disabled: true });
+    this.stopCheck.dataset.action = "stop-check";
+    this.checkController = null;
+    this.own = storedCases(this.program);
+    this.ownPlace = this.ownCasesForm();
     this.seed = element("input", { type: "number", min: 1, step: 1, value: 1 + Math.floor(Math.random() * 99999) });
     const seedLabel = element("label", { className: "seed", hidden: this.program !== "oddeven_split" }, "Seed ", this.seed);
     this.seedLabel = seedLabel;
     this.checkStatus = element("p", { className: "check-status", role: "status" });
     this.checkStatus.setAttribute("aria-live", "polite");
     this.table = element("div", { className: "check-table" });
+    const keys = element("p", { className: "keys" },
+      element("kbd", { textContent: MAC ? "⌘-Enter" : "Ctrl-Enter" }), " builds; ",
+      element("kbd", { textContent: "F8" }), " goes to the next diagnostic, ",
+      element("kbd", { textContent: "Shift-F8" }), " to the one before.");
     place.replaceChildren(
       this.tabs,
+      fileLabel,
       this.editorPlace,
       this.note,
-      element("div", { className: "controls" }, this.build, this.stop, this.resetFile, this.resetAll),
+      element("div", { className: "controls build-controls" }, this.build, this.stop, this.resetFile, this.resetAll),
+      keys,
       this.progress,
       this.status,
       this.list,
-      element("div", { className: "controls" }, this.checkButton, seedLabel),
+      element("div", { className: "controls" }, this.checkButton, this.stopCheck, seedLabel),
+      this.ownPlace,
       this.checkStatus,
       this.table,
     );
     this.checkButton.addEventListener("click", () => this.runCheck());
+    this.stopCheck.addEventListener("click", () => this.checkController?.abort());
+    // The keys work anywhere in the workbench, not only in the editor.
+    place.addEventListener("keydown", (event) => this.onKey(event));
     for (const [path, original] of Object.entries(this.originals)) {
       this.states[path] = this.newState(path, kept[path] ?? original);
       const tab = element("button", { type: "button" }, element("code", { textContent: path }));
       tab.dataset.path = path;
       tab.addEventListener("click", () => this.show(path));
       this.tabs.append(tab);
+      this.fileChoice.append(element("option", { value: path, textContent: path }));
     }
     this.view = new EditorView({ parent: this.editorPlace, state: this.states[Object.keys(this.originals)[0]] });
     this.editorPlace.editorView = this.view; // for a test to read the text shown
@@ -197,6 +262,50 @@ class ProgramEditor {
     this.tell("The link's edits replaced yours, which are kept: ", restore);
   }
 
+  // Ctrl-Enter (Cmd-Enter on a Mac) builds; F8 and Shift-F8 go through the
+  // diagnostics.
+  onKey(event) {
+    // Done already where the editor's own keymap took it.
+    if (event.defaultPrevented) return;
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey) && !event.altKey) {
+      event.preventDefault();
+      if (!this.build.disabled) this.runBuild();
+    } else if (event.key === "F8" && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      this.nextDiagnostic(event.shiftKey ? -1 : 1);
+    }
+  }
+
+  // Moves to the diagnostic after (or before) the cursor, across files in
+  // the order of the list, round to the first.
+  nextDiagnostic(direction) {
+    const found = this.found ?? [];
+    const here = this.view.state.doc.lineAt(this.view.state.selection.main.head);
+    const column = this.view.state.selection.main.head - here.from + 1;
+    const order = Object.keys(this.originals);
+    const key = ({ file, line, column: at }) => [order.indexOf(file), line, at];
+    const cursor = [order.indexOf(this.current), here.number, column];
+    const compare = (a, b) => a[0] - b[0] || a[1] - b[1] || a[2] - b[2];
+    const located = found.filter((d) => Object.hasOwn(this.originals, d.file)).sort((a, b) => compare(key(a), key(b)));
+    if (located.length === 0) return;
+    const next =
+      direction > 0
+        ? (located.find((d) => compare(key(d), cursor) > 0) ?? located[0])
+        : (located.findLast((d) => compare(key(d), cursor) < 0) ?? located.at(-1));
+    this.jumpTo(next);
+  }
+
+  // Shows the file and line of a diagnostic, the cursor at its column and
+  // a few lines of context above it.
+  jumpTo({ file, line, column }) {
+    this.show(file);
+    const doc = this.view.state.doc;
+    const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+    const anchor = Math.min(at.from + Math.max(column - 1, 0), at.to);
+    const margin = JUMP_CONTEXT * this.view.defaultLineHeight;
+    this.view.dispatch({ selection: { anchor }, effects: EditorView.scrollIntoView(anchor, { y: "start", yMargin: margin }) });
+    this.view.focus();
+  }
   newState(path, text) {
     return EditorState.create({
       doc: text,
@@ -213,7 +322,16 @@ class ProgramEditor {
         highlightSelectionMatches(),
         search({ top: true }),
         lintGutter(),
+        inlineMessages,
+        wrappedIndent,
         cpp(),
+        Prec.highest(
+          keymap.of([
+            { key: "Mod-Enter", run: () => (this.build.disabled || this.runBuild(), true) },
+            { key: "F8", run: () => (this.nextDiagnostic(1), true) },
+            { key: "Shift-F8", run: () => (this.nextDiagnostic(-1), true) },
+          ]),
+        ),
         keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap]),
         // In the tab order said outright: the editor scrolls within a height of
         // its own, and a scrolling region must be reachable from the keyboard.
@@ -250,6 +368,7 @@ class ProgramEditor {
       if (tab.dataset.path === path) tab.setAttribute("aria-current", "true");
       else tab.removeAttribute("aria-current");
     }
+    this.fileChoice.value = path;
   }
 
   markChanged() {
@@ -259,6 +378,9 @@ class ProgramEditor {
       tab.classList.toggle("changed", edited);
       tab.title = edited ? "changed" : "";
       tab.setAttribute("aria-label", `${tab.dataset.path}${edited ? " (changed)" : ""}`);
+    }
+    for (const option of this.fileChoice.options) {
+      option.textContent = `${option.value}${Object.hasOwn(changed, option.value) ? " (changed)" : ""}`;
     }
   }
 
@@ -309,6 +431,7 @@ class ProgramEditor {
       return { from, to: Math.min(from + 1, at.to), severity: severity === "note" ? "info" : severity, message };
     });
     this.view.dispatch(setDiagnostics(this.view.state, marks));
+    this.view.dispatch({ effects: setMessages.of(this.diagnostics[path] ?? []) });
   }
 
   say(text, failed = false) {
@@ -394,6 +517,59 @@ class ProgramEditor {
     this.table.replaceChildren();
   }
 
+  // The form that adds a case of the learner's own to Check's table, and
+  // the list of those cases, each with its Remove; array_demo reads
+  // nothing, so it has none.
+  ownCasesForm() {
+    const box = element("div", { className: "own-cases" });
+    if (this.program === "array_demo") return box;
+    const string = this.program === "string_demo";
+    const field = string
+      ? element("input", { type: "text", spellcheck: false, autocomplete: "off" })
+      : element("textarea", { rows: 3, spellcheck: false, autocomplete: "off" });
+    const label = element("label", {}, string ? "A line to type " : "An input.txt ", field);
+    const add = element("button", { type: "button", textContent: "Add this case to Check" });
+    add.dataset.action = "add-case";
+    this.ownList = element("ul", { className: "own-case-list" });
+    this.ownList.setAttribute("aria-label", `Your cases of ${this.program}`);
+    add.addEventListener("click", () => {
+      // A typed line ends with Enter, as at the terminal.
+      this.own.push(string ? { stdin: `${field.value}\n` } : { files: { "input.txt": field.value } });
+      field.value = "";
+      this.ownChanged();
+    });
+    box.append(element("h4", { textContent: "Your own cases" }), element("div", { className: "controls" }, label, add), this.ownList);
+    this.showOwn();
+    return box;
+  }
+
+  ownChanged() {
+    storeCases(this.program, this.own);
+    this.showOwn();
+  }
+
+  showOwn() {
+    if (this.ownList === undefined) return;
+    this.ownList.replaceChildren(
+      ...this.own.map((held, i) => {
+        const text = held.stdin ?? held.files?.["input.txt"] ?? "";
+        const remove = element("button", { type: "button", textContent: "Remove" });
+        remove.setAttribute("aria-label", `Remove your case ${i + 1}`);
+        remove.addEventListener("click", () => {
+          this.own.splice(i, 1);
+          this.ownChanged();
+        });
+        return element("li", {}, `your case ${i + 1}: `, element("code", { textContent: JSON.stringify(text) }), " ", remove);
+      }),
+    );
+  }
+
+  // A link's cases: the learner's own, in place of those kept.
+  setCases(cases) {
+    this.own = cases.filter((held) => typeof held?.stdin === "string" || typeof held?.files?.["input.txt"] === "string");
+    this.ownChanged();
+  }
+
   async runCheck() {
     if (this.taskCheck !== null) {
       this.checkButton.disabled = true;
@@ -407,40 +583,76 @@ class ProgramEditor {
     const seed = Math.max(1, Math.floor(Number(this.seed.value) || 1));
     this.seed.value = seed;
     const at = this.playground.builtAt(this.program);
+    this.checkController = new AbortController();
     this.checkButton.disabled = true;
+    this.stopCheck.disabled = false;
     this.checkStatus.textContent = "Checking…";
     this.table.replaceChildren();
     const start = performance.now();
     try {
-      const rows = await this.playground.check(this.program, { seed });
+      const rows = await this.playground.check(this.program, { seed, signal: this.checkController.signal, cases: this.own });
       const same = rows.filter((row) => row.same).length;
       const against = at === null ? "no build of yours yet: the original against itself" : `your build of ${clock(at)} against the original`;
       this.checkStatus.textContent =
         `${same} of ${rows.length} cases the same (${against}${this.program === "oddeven_split" ? `, seed ${seed}` : ""}; ` +
         `${seconds(performance.now() - start)}).`;
-      const table = element("table");
-      table.append(element("caption", { textContent: `Check of ${this.program}` }));
-      table.append(element("tr", {}, ...["Case", "Same?", "First difference (original / your build)"].map((text) =>
-        element("th", { scope: "col", textContent: text }))));
-      for (const row of rows) {
-        const differences = Object.entries(row.differences).map(([what, { line, original, build }]) =>
-          element("div", {}, element("strong", { textContent: `${what}, line ${line}: ` }),
-            element("code", { textContent: JSON.stringify(original) }), " / ", element("code", { textContent: JSON.stringify(build) })));
-        table.append(element("tr", { className: row.same ? "same" : "different" },
-          element("td", { textContent: row.name }),
-          element("td", { textContent: row.same ? "same" : "different" }),
-          element("td", {}, ...differences)));
-      }
-      this.table.replaceChildren(table);
+      this.table.replaceChildren(this.checkTable(rows));
     } catch (error) {
-      this.checkStatus.textContent = `The check could not run: ${error.message}`;
+      if (error?.name === "AbortError") this.checkStatus.textContent = `Check stopped after ${seconds(performance.now() - start)}.`;
+      else this.checkStatus.textContent = `The check could not run: ${error.message}`;
     } finally {
       this.checkButton.disabled = false;
+      this.stopCheck.disabled = true;
+      this.checkController = null;
     }
+  }
+
+  checkTable(rows) {
+    const table = element("table");
+    table.append(element("caption", { textContent: `Check of ${this.program}` }));
+    table.append(element("tr", {}, ...["Case", "Same?", "Differences (original / your build)"].map((text) =>
+      element("th", { scope: "col", textContent: text }))));
+    for (const row of rows) {
+      const notes = (row.timedOut ?? []).map((who) =>
+        element("p", { className: "timed-out", textContent: `${who === "build" ? "Your build" : "The original"} was stopped at the time limit of ${seconds(CASE_TIME_LIMIT)}.` }));
+      const differences = Object.entries(row.differences).map(([what, difference]) => this.differenceView(what, difference));
+      table.append(element("tr", { className: row.same ? "same" : "different" },
+        element("td", { textContent: row.name }),
+        element("td", { textContent: row.same ? "same" : "different" }),
+        element("td", {}, ...notes, ...differences)));
+    }
+    return table;
+  }
+
+  // One output's difference: its first differing line, then the whole diff
+  // of the differing part, every line of one side only marked.
+  differenceView(what, { line, original, build, diff = [], cut = false }) {
+    const view = element("details", { className: "difference", open: true });
+    view.append(element("summary", {}, element("strong", { textContent: `${what}, line ${line}: ` }),
+      element("code", { textContent: clipped(JSON.stringify(original)) }), " / ", element("code", { textContent: clipped(JSON.stringify(build)) })));
+    const lines = element("div", { className: "diff", role: "group" });
+    lines.setAttribute("aria-label", `The difference of ${what}: lines marked − are the original's only, + your build's only`);
+    // A last line that is empty on both sides is the end of the output.
+    const entries = diff.at(-1)?.kind === " " && diff.at(-1).text === "" ? diff.slice(0, -1) : diff;
+    const number = (value) => element("span", { className: "number", textContent: value === null ? "" : String(value) });
+    const kinds = { " ": ["both", " "], "-": ["original", "−"], "+": ["build", "+"] };
+    for (const entry of foldEqualRuns(entries)) {
+      if (entry.folded !== undefined) {
+        lines.append(element("div", { className: "diff-line folded", textContent: `… ${entry.folded} equal lines …` }));
+        continue;
+      }
+      const [side, mark] = kinds[entry.kind];
+      lines.append(element("div", { className: `diff-line ${side}` }, number(entry.original), number(entry.build),
+        element("span", { className: "mark", textContent: mark }), element("code", { textContent: clipped(entry.text) })));
+    }
+    view.append(lines);
+    if (cut) view.append(element("p", { textContent: "The difference goes on past what is shown here." }));
+    return view;
   }
 
   showDiagnostics(found) {
     this.diagnostics = {};
+    this.found = found;
     for (const diagnostic of found) {
       if (diagnostic.file !== null) (this.diagnostics[diagnostic.file] ??= []).push(diagnostic);
     }
@@ -456,13 +668,7 @@ class ProgramEditor {
       const go = element("button", { type: "button", className: `diagnostic ${severity}` });
       go.textContent = `${file}:${line}:${column}: ${severity}: ${message}`;
       go.addEventListener("click", () => {
-        if (!Object.hasOwn(this.originals, file)) return;
-        this.show(file);
-        const doc = this.view.state.doc;
-        const at = doc.line(Math.min(line, doc.lines));
-        const anchor = Math.min(at.from + column - 1, at.to);
-        this.view.dispatch({ selection: { anchor }, scrollIntoView: true });
-        this.view.focus();
+        if (Object.hasOwn(this.originals, file)) this.jumpTo({ file, line, column });
       });
       this.list.append(element("li", {}, go));
     }
@@ -504,12 +710,14 @@ export function createEditorViews({ playground }) {
       await editor.opened();
       editor.useTaskCheck(task);
     },
-    // A link's edits: opened in the editor, marked changed, not built.
-    async openEdits(program, files) {
+    // A link's edits: opened in the editor, marked changed, not built; and
+    // its own cases of Check, in place of those kept.
+    async openEdits(program, files, cases = []) {
       const editor = editors[program];
       editor.details.open = true;
       await editor.opened();
       editor.openLinkEdits(files);
+      if (cases.length > 0) editor.setCases(cases);
     },
   };
 }

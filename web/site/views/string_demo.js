@@ -7,6 +7,9 @@ import { control, describeEnd, section, showLink } from "./common.js";
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 const STOPPED = "what it printed before is still in the terminal.";
+// The most output a run draws in the terminal: a program that prints for
+// ever must not hold the page; past this the terminal says it stops drawing.
+const TERMINAL_MOST = 1024 * 1024;
 
 // One run of string_demo in the terminal, from Run to its end. Where the
 // browser can suspend a program, one run reads the lines as they are typed;
@@ -172,10 +175,17 @@ export function createStringDemoView({ playground, editsOf }) {
     playground,
     suspend: playground.suspend,
     session: null,
+    drawn: 0,
     showOutput(fd, bytes) {
+      if (view.drawn >= TERMINAL_MOST) return;
+      const room = TERMINAL_MOST - view.drawn;
+      view.drawn += bytes.byteLength;
       if (fd === 2) terminal.write("\x1b[31m");
-      terminal.write(bytes);
+      terminal.write(bytes.byteLength > room ? bytes.subarray(0, room) : bytes);
       if (fd === 2) terminal.write("\x1b[0m");
+      if (view.drawn >= TERMINAL_MOST) {
+        terminal.write(`\r\n\x1b[7m[the terminal shows the first ${TERMINAL_MOST / 1024 / 1024} MiB of a run's output: the rest is not drawn]\x1b[0m\r\n`);
+      }
     },
     say(text, failed) {
       status.textContent = text;
@@ -222,6 +232,7 @@ export function createStringDemoView({ playground, editsOf }) {
     view.session?.abandon();
     const session = new TerminalSession(view, typeahead);
     view.session = session;
+    view.drawn = 0;
     terminal.reset();
     view.say("Running: type a line at the prompt and press Enter.", false);
     control("string_demo", "eof").disabled = false;
