@@ -70,7 +70,7 @@ private:
 struct FileIdentity {
     std::uint64_t volume = 0;    // the device (POSIX) or the volume's serial number (Windows)
     std::uint64_t index = 0;     // the inode number, or the file index on that volume
-    bool shared_device = false;  // a terminal or the null device, which any number of writers share
+    bool shared_device = false;  // a terminal, the null device (or on Windows a pipe): shared, never an output
     bool block_device = false;   // a disk: then `index` is the device's number, whichever node names it
 };
 
@@ -120,7 +120,10 @@ inline int identify(int fd, FileIdentity& id)
         return EBADF;
     }
     id = FileIdentity{};
-    id.shared_device = ::GetFileType(handle) == FILE_TYPE_CHAR;  // the console, NUL
+    // Only a file on a disk has a volume and an index. The console, NUL and a
+    // pipe (standard error read by another program) have none, and none of
+    // them can be an output, which is a file opened by its name.
+    id.shared_device = ::GetFileType(handle) != FILE_TYPE_DISK;
     if (id.shared_device) {
         return 0;
     }
