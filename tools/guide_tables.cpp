@@ -145,7 +145,7 @@ bool is_transpose(const Words& planes, const std::array<char, block_size>& block
 {
     for (unsigned k = 0; k < 8; ++k) {
         for (unsigned i = 0; i < block_size; ++i) {
-            if (((planes[k] >> i) & 1U) != ((static_cast<unsigned char>(block[i]) >> k) & 1U)) {
+            if (((planes[k] >> i) & 1U) != ((static_cast<unsigned>(static_cast<unsigned char>(block[i])) >> k) & 1U)) {
                 return false;
             }
         }

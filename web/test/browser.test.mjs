@@ -236,17 +236,24 @@ async function timerGaps(page, work, arg) {
 
 // The page answers through `work`: a 10 ms timer never waits longer than
 // GAP_LIMIT, or GAP_RATIO times its longest wait with the page idle where
-// the machine is that busy; over it, the measure is taken once more before
-// the check fails, since one stall of a shared machine is not the page's.
+// the machine is that busy; GAP_LIMIT grows, as the waits for the page do,
+// with the runnable tasks per processor (a page's thread that other work
+// keeps from a processor has not frozen). Over it, the measure is taken once
+// more before the check fails, since one stall of a shared machine is not
+// the page's.
 const GAP_LIMIT = 100;
 const GAP_RATIO = 4;
 async function answersThrough(page, work, arg, what) {
   let measured;
+  let limit;
   for (let attempt = 0; attempt < 2; attempt++) {
+    const busyness = Math.max(1, loadavg()[0] / availableParallelism());
     measured = await timerGaps(page, work, arg);
-    if (measured.busy <= Math.max(GAP_LIMIT, GAP_RATIO * measured.idle)) return measured;
+    limit = Math.max(GAP_LIMIT * busyness, GAP_RATIO * measured.idle);
+    if (measured.busy <= limit) return measured;
   }
-  assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms, idle ${measured.idle.toFixed(0)} ms, twice`);
+  assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms (limit ${limit.toFixed(0)} ms, ` +
+    `idle ${measured.idle.toFixed(0)} ms), twice`);
 }
 
 // The page is ready once its loading line says so; a line that states a
