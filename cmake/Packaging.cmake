@@ -88,7 +88,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small console programs on arrays, files a
 # One line a program, with its manual page's summary (cmake/Programs.cmake).
 set(CPACK_PACKAGE_DESCRIPTION "")
 foreach(program IN LISTS PROJECT_PROGRAMS)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "${program}: ${PROGRAM_SUMMARY_${program}}.\n")
+  set(line "${program}: ${PROGRAM_SUMMARY_${program}}.")
+  string(LENGTH "${line}" length)
+  if(length GREATER 79)
+    message(FATAL_ERROR "the package description's line for ${program} is ${length} characters, more than 79: "
+      "shorten its summary in cmake/Programs.cmake")
+  endif()
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "${line}\n")
 endforeach()
 string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -1,7 +1,9 @@
 # The project's programs: the one list that the build, the tests, the manual
 # pages, the packages, the site and the scripts take them from. Each is built
 # from NAME/main.cpp; a new one is added here, in this order, with the
-# one-line summary that its manual page's NAME section gives.
+# one-line summary that its manual page's NAME section gives. The package's
+# description has a line "NAME: summary." for each: at most 79 characters, or
+# lintian refuses it.
 #
 # Included by CMakeLists.txt. Run as a script (`cmake -P cmake/Programs.cmake`)
 # it prints the names one to a line, for shell scripts, before any build
@@ -10,7 +12,7 @@ set(PROJECT_PROGRAMS array_demo oddeven_split string_demo)
 
 set(PROGRAM_SUMMARY_array_demo "print, search and bubble-sort fixed arrays of integers")
 set(PROGRAM_SUMMARY_oddeven_split "split the integers of input.txt into odd.dat and even.dat")
-set(PROGRAM_SUMMARY_string_demo "show basic string operations and read a line into a ten-byte buffer")
+set(PROGRAM_SUMMARY_string_demo "show string operations and read a line into a ten-byte buffer")
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   # message() writes to standard error; the names go to standard output.
