@@ -235,7 +235,7 @@ async function timerGaps(page, work, arg) {
 }
 
 // The page answers through `work`: a 10 ms timer never waits longer than
-// GAP_LIMIT, or GAP_RATIO times its longest wait with the page idle where
+// GAP_LIMIT (or the engine's own, engines.mjs), or GAP_RATIO times its longest wait with the page idle where
 // the machine is that busy; GAP_LIMIT grows, as the waits for the page do,
 // with the runnable tasks per processor (a page's thread that other work
 // keeps from a processor has not frozen). Over it, the measure is taken once
@@ -243,13 +243,13 @@ async function timerGaps(page, work, arg) {
 // the page's.
 const GAP_LIMIT = 100;
 const GAP_RATIO = 4;
-async function answersThrough(page, work, arg, what) {
+async function answersThrough(page, work, arg, what, gapLimit = GAP_LIMIT) {
   let measured;
   let limit;
   for (let attempt = 0; attempt < 2; attempt++) {
     const busyness = Math.max(1, loadavg()[0] / availableParallelism());
     measured = await timerGaps(page, work, arg);
-    limit = Math.max(GAP_LIMIT * busyness, GAP_RATIO * measured.idle);
+    limit = Math.max(gapLimit * busyness, GAP_RATIO * measured.idle);
     if (measured.busy <= limit) return measured;
   }
   assert.fail(`${what}: a 10 ms timer waited ${measured.busy.toFixed(0)} ms (limit ${limit.toFixed(0)} ms, ` +
@@ -706,14 +706,14 @@ const CHECKS = {
     });
   },
 
-  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
+  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, engine, figures }) {
     const page = await open();
     // The timer's waits while the split runs, against the idle page's.
     const gaps = await answersThrough(page, async (origin) => {
       const files = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
       const split = await window.playground.run("oddeven_split", { files });
       return { status: split.status };
-    }, origin, "a 48 MiB split");
+    }, origin, "a 48 MiB split", ENGINES[engine].timerGap);
     const measured = await page.evaluate(async ({ origin }) => {
       const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
       // An abort half a second into a 256 MiB split.
