@@ -706,14 +706,20 @@ const CHECKS = {
     });
   },
 
-  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, engine, figures }) {
+  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
     const page = await open();
-    // The timer's waits while the split runs, against the idle page's.
-    const gaps = await answersThrough(page, async (origin) => {
-      const files = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
-      const split = await window.playground.run("oddeven_split", { files });
+    // The timer's waits while the split runs, against the idle page's. The
+    // input is fetched before the timer starts: reading a 48 MiB response
+    // into an ArrayBuffer holds WebKit's page thread for 0.1 to 1 s, and
+    // that is the test's own work, not the page's.
+    await page.evaluate(async ({ origin }) => {
+      window.testInput = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
+    }, { origin });
+    const gaps = await answersThrough(page, async () => {
+      const split = await window.playground.run("oddeven_split", { files: window.testInput });
       return { status: split.status };
-    }, origin, "a 48 MiB split", ENGINES[engine].timerGap);
+    }, null, "a 48 MiB split");
+    await page.evaluate(() => delete window.testInput);
     const measured = await page.evaluate(async ({ origin }) => {
       const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
       // An abort half a second into a 256 MiB split.

@@ -267,13 +267,5 @@ export const ENGINES = {
       }),
     suspends: false,
     builds: false,
-    // The longest a 10 ms timer may wait while a 48 MiB split runs, on an
-    // idle machine (100 ms elsewhere): WebKitGTK's page thread stopped 114 to
-    // 156 ms at times through that split once the page held the tasks, the
-    // kept builds and the per-program edits (15 to 50 ms on each of those
-    // branches alone; a pause of its garbage collector is suspected, not yet
-    // shown). A page that did the split's work on its thread would stop for
-    // the whole split, far longer.
-    timerGap: 200,
   },
 };
