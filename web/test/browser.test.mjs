@@ -899,8 +899,9 @@ const CHECKS = {
     // string_demo's view as it was before the views agreed on one name.
     const view = readFileSync(join(SITE, "views/string_demo.js"), "utf8");
     served.set("views/string_demo.js", view.replace("export function createView(", "export function createStringDemoView("));
+    let page;
     try {
-      const page = await browser.open(`${origin}${SUBPATH}`);
+      page = await browser.open(`${origin}${SUBPATH}`);
       const said = await waitFor(page, async () => {
         const loading = document.getElementById("loading");
         return loading.classList.contains("failed") ? loading.textContent : null;
@@ -908,9 +909,9 @@ const CHECKS = {
       assert.equal(said, 'The programs could not be loaded: this page has no view for the program "string_demo". ' +
         "Serve this folder over HTTP (see the README).");
       assert.equal(await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").disabled), true);
-      await page.close();
     } finally {
       served.clear();
+      await page?.close();
     }
   },
 
