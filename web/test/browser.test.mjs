@@ -154,7 +154,7 @@ before(async () => {
       return;
     }
     if (served.has(path.slice(SUBPATH.length))) {
-      response.writeHead(200, { "Content-Type": "application/octet-stream" });
+      response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
       response.end(served.get(path.slice(SUBPATH.length)));
       return;
     }
@@ -899,6 +899,26 @@ const CHECKS = {
     if (said.startsWith("Ready")) assert.equal((await runInPage(site, [{ program: "array_demo" }]))[0].stdout, TRANSCRIPT);
     else assert.match(said, /Open playground.html instead/);
     await site.close();
+  },
+
+  async "a program of the list whose view exports no createView: the page names it and does not start"({ browser }) {
+    // string_demo's view as it was before the views agreed on one name.
+    const view = readFileSync(join(SITE, "views/string_demo.js"), "utf8");
+    served.set("views/string_demo.js", view.replace("export function createView(", "export function createStringDemoView("));
+    let page;
+    try {
+      page = await browser.open(`${origin}${SUBPATH}`);
+      const said = await waitFor(page, async () => {
+        const loading = document.getElementById("loading");
+        return loading.classList.contains("failed") ? loading.textContent : null;
+      }, null, "the page to refuse the program without a view");
+      assert.equal(said, 'The programs could not be loaded: this page has no view for the program "string_demo". ' +
+        "Serve this folder over HTTP (see the README).");
+      assert.equal(await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").disabled), true);
+    } finally {
+      served.clear();
+      await page?.close();
+    }
   },
 
   async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop"({ open, engine, figures }) {

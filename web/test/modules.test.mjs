@@ -1,12 +1,14 @@
 // The page's modules that need no browser, under Node: link.js (a case in a
 // URL and back), the runner's file storage (files.js), Check's comparison,
-// time limit and stop (check.js, with runs made up here) and the page's side
+// time limit and stop (check.js, with runs made up here), the page's side
 // of the compiler (compiler.js: builds in turn with a stand-in worker,
-// clang's diagnostics read). The site's modules
+// clang's diagnostics read), and the site build's page.mjs (the page made
+// from the list of programs, their sections and views). The site's modules
 // import the WASI shim from ./vendor/, as laid out in the built site; here a
 // scratch folder holds copies of them with the shim from node_modules.
 import assert from "node:assert/strict";
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
@@ -460,5 +462,86 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     ]);
     // The column as the editor counts: "size_of_a" starts there.
     assert.equal(files["a/main.cpp"].split("\n")[1].indexOf("size_of_a") + 1, 31);
+  });
+});
+
+describe("page.mjs: the page made from the list of programs", () => {
+  // A page's folder as web/site lays it out: the template and, for each
+  // program, its section and view.
+  const PAGE_MJS = fileURLToPath(new URL("../page.mjs", import.meta.url));
+  const TEMPLATE = [
+    "<head>",
+    "<!-- @preloads: each program's -->",
+    '<link rel="modulepreload" href="programs.js">',
+    "</head>",
+    "<main>",
+    "<!-- @sections: each program's -->",
+    "</main>",
+    "",
+  ].join("\n");
+  const pageFolder = (programs, { template = TEMPLATE, section = {}, view = {} } = {}) => {
+    const folder = mkdtempSync(join(scratch, "page-"));
+    mkdirSync(join(folder, "views"));
+    writeFileSync(join(folder, "index.html"), template);
+    for (const program of programs) {
+      if (section[program] !== null) {
+        writeFileSync(join(folder, "views", `${program}.html`), section[program] ?? `<section id="${program}" class="program">\n  <p>${program}</p>\n</section>\n`);
+      }
+      if (view[program] !== null) {
+        writeFileSync(join(folder, "views", `${program}.js`), `export function createView() { return { program: "${program}" }; }\n`);
+      }
+    }
+    return folder;
+  };
+
+  test("the preloads and sections in the list's order, and each view by its program's name", async () => {
+    const { pageFiles } = await import(PAGE_MJS);
+    const folder = pageFolder(["zeta", "alpha"]);
+    const { html, views } = pageFiles(folder, ["zeta", "alpha"]);
+    assert.equal(html, [
+      "<head>",
+      '<link rel="preload" href="programs/zeta.wasm" as="fetch" crossorigin>',
+      '<link rel="preload" href="programs/alpha.wasm" as="fetch" crossorigin>',
+      '<link rel="modulepreload" href="programs.js">',
+      "</head>",
+      "<main>",
+      '<section id="zeta" class="program">\n  <p>zeta</p>\n</section>',
+      "",
+      '<section id="alpha" class="program">\n  <p>alpha</p>\n</section>',
+      "</main>",
+      "",
+    ].join("\n"));
+    // The module, beside the views as in the site, imports each view.
+    writeFileSync(join(folder, "program-views.js"), views);
+    const { VIEWS } = await import(pathToFileURL(join(folder, "program-views.js")).href);
+    assert.deepEqual(Object.keys(VIEWS), ["zeta", "alpha"]);
+    assert.deepEqual(Object.values(VIEWS).map((create) => create().program), ["zeta", "alpha"]);
+  });
+
+  test("a program without its section or view, a section under another id, a template without its markers: refused by name", async () => {
+    const { pageFiles } = await import(PAGE_MJS);
+    const refusals = [
+      [{ section: { hello: null } }, /^the program hello has no section: views\/hello\.html is missing$/],
+      [{ view: { hello: null } }, /^the program hello has no view: views\/hello\.js is missing$/],
+      [{ section: { hello: '<section id="hallo" class="program"></section>\n' } },
+        /^the program hello: views\/hello\.html does not open with <section id="hello"$/],
+      [{ section: { hello: '<div id="hello"><section id="hello"></section></div>\n' } }, /does not open with <section id="hello"/],
+      [{ template: TEMPLATE.replace(/^<!-- @sections.*\n/m, "") }, /^index\.html: no line <!-- @sections \.\.\. -->$/],
+      [{ template: `${TEMPLATE}<!-- @preloads again -->\n` }, /^index\.html: more than one line <!-- @preloads \.\.\. -->$/],
+    ];
+    for (const [fault, message] of refusals) {
+      assert.throws(() => pageFiles(pageFolder(["array_demo", "hello"], fault), ["array_demo", "hello"]), { message }, JSON.stringify(fault));
+    }
+  });
+
+  test("run by the site build, a program without a section fails it with one line that names it, and writes nothing", () => {
+    const folder = pageFolder(["array_demo", "hello"], { section: { hello: null } });
+    const site = join(folder, "site");
+    const ran = spawnSync(process.execPath, [PAGE_MJS, folder, site, "array_demo", "hello"], { encoding: "utf8" });
+    assert.deepEqual({ status: ran.status, stderr: ran.stderr, stdout: ran.stdout },
+      { status: 1, stderr: "page.mjs: the program hello has no section: views/hello.html is missing\n", stdout: "" });
+    assert.equal(existsSync(join(site, "index.html")), false);
+    assert.equal(spawnSync(process.execPath, [PAGE_MJS, folder, site, "array_demo"]).status, 0);
+    assert.equal(existsSync(join(site, "index.html")) && existsSync(join(site, "program-views.js")), true);
   });
 });

@@ -9,7 +9,7 @@ const decoder = new TextDecoder();
 const LARGEST_EDITABLE = 256 * 1024;
 const PREVIEW = 4096;
 
-export function createOddevenSplitView({ playground, editsOf }) {
+export function createView({ playground, editsOf }) {
   const directory = new Map();
   const inputText = document.getElementById("input-text");
   const list = section("oddeven_split").querySelector(".files");
