@@ -1560,10 +1560,15 @@ const CHECKS = {
     let page = await open();
     const online = await page.evaluate(async () => {
       const built = await window.playground.build("string_demo", {});
+      // ready resolves once the service worker is activating; it takes the
+      // page (clients.claim()) a moment later.
       await navigator.serviceWorker.ready;
-      return built.ok && navigator.serviceWorker.controller !== null;
+      if (navigator.serviceWorker.controller === null) {
+        await new Promise((taken) => navigator.serviceWorker.addEventListener("controllerchange", taken, { once: true }));
+      }
+      return { built: built.ok, controlled: navigator.serviceWorker.controller !== null };
     });
-    assert.equal(online, true);
+    assert.deepEqual(online, { built: true, controlled: true });
     await browser.offline(true);
     try {
       page = await open();
