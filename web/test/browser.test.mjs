@@ -11,7 +11,7 @@
 // (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
 // (optional). Prints, per engine, the page's ready time, the time of a
 // 16 MiB split (a fresh page's first run, then the median of the five after
-// it, each result given back before the next run, as the page does) and
+// it, in a working directory whose outputs are deleted before each run) and
 // both beside the native program's on the same input, the longest wait of a
 // 10 ms timer during a 48 MiB split and how long a 256 MiB split takes to
 // stop once aborted, and for one task a program, the build of its solution
@@ -625,27 +625,32 @@ const CHECKS = {
     const page = await open();
     const measured = await page.evaluate(async ({ url, fnvSource }) => {
       const fnv = new Function(`return (${fnvSource})`)();
-      const files = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
+      const input = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const directory = new window.playground.WorkingDirectory({ "input.txt": input });
       const times = [];
       let result;
       for (let run = 0; run < 6; run++) {
         const start = performance.now();
-        // As the page's Run button does, the result before is given back
-        // once a new one replaces it (here, before: only the last is read).
-        if (result !== undefined) window.playground.release(result);
-        result = await window.playground.run("oddeven_split", { files });
+        // The outputs of the run before deleted, as Delete in the page
+        // does: the directory's memory for the next runs, and each run
+        // given input.txt alone.
+        directory.delete("odd.dat");
+        directory.delete("even.dat");
+        result = await window.playground.run("oddeven_split", { directory });
         times.push(performance.now() - start);
       }
+      const file = (name) => ({ size: directory.sizeOf(name), fnv: fnv(directory.read(name)) });
       return {
         first: times[0],
         milliseconds: times.slice(1).sort((a, b) => a - b)[2],
-        bytes: files["input.txt"].byteLength,
+        bytes: input.byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
         stdout: result.stdout.byteLength,
-        input: result.files["input.txt"] === files["input.txt"] || fnv(result.files["input.txt"]),
-        odd: { size: result.files["odd.dat"].byteLength, fnv: fnv(result.files["odd.dat"]) },
-        even: { size: result.files["even.dat"].byteLength, fnv: fnv(result.files["even.dat"]) },
+        names: directory.names(),
+        input: fnv(directory.read("input.txt")) === fnv(input),
+        odd: file("odd.dat"),
+        even: file("even.dat"),
       };
     }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
     figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms (first run ${measured.first.toFixed(0)} ms)`;
@@ -656,53 +661,73 @@ const CHECKS = {
         : `${(measured.milliseconds / native).toFixed(2)}x, first run ${(measured.first / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
     assert.equal(measured.bytes, LARGE.length);
     assert.deepEqual({ ...measured, milliseconds: 0, first: 0 }, {
-      milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, input: true, ...LARGE_EXPECTED,
+      milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0,
+      names: ["even.dat", "input.txt", "odd.dat"], input: true, ...LARGE_EXPECTED,
     });
   },
 
-  async "window.playground.run: a result is the caller's until given back, and only what the runs made is taken"({ open }) {
+  async "window.playground.run: plain files stay the caller's; a working directory is updated in place, keeping what changed during the run"({ open }) {
     const page = await open();
-    const seen = await page.evaluate(async () => {
+    const seen = await page.evaluate(async ({ url, fnvSource }) => {
+      const fnv = new Function(`return (${fnvSource})`)();
       const text = (bytes) => new TextDecoder().decode(bytes);
-      const split = (input) => window.playground.run("oddeven_split", { files: { "input.txt": input } });
-      const shown = (result) => Object.fromEntries(Object.entries(result.files).map(([name, bytes]) => [name, text(bytes)]));
-      // Large enough for the kept buffers, and each run's outputs of another size.
-      const numbers = (count, first) => Array.from({ length: count }, (_, i) => first + i);
+      const numbers = (count, first) => Array.from({ length: count }, (_, i) => first + i).join(" ");
       const expected = (count, first) => {
-        const all = numbers(count, first);
-        return {
-          "input.txt": all.join(" "),
-          "odd.dat": all.filter((n) => n % 2 !== 0).map((n) => `${n} `).join(""),
+        const all = numbers(count, first).split(" ").map(Number);
+        return JSON.stringify({
           "even.dat": all.filter((n) => n % 2 === 0).map((n) => `${n} `).join(""),
-        };
+          "input.txt": numbers(count, first),
+          "odd.dat": all.filter((n) => n % 2 !== 0).map((n) => `${n} `).join(""),
+        });
       };
-      const same = (result, count, first) => JSON.stringify(shown(result)) === JSON.stringify(expected(count, first));
-      const held = await split(numbers(40000, 1).join(" "));
-      const input = new TextEncoder().encode(numbers(30000, 7).join(" "));
-      const second = await split(input);
-      const third = await split(numbers(20000, 2).join(" "));
-      const heldAfterRuns = same(held, 40000, 1);
-      window.playground.release(second, { files: { "mine.txt": input } });
-      const afterRelease = {
-        given: second.files["input.txt"] === input && text(input).startsWith("7 8 9 "),
-        odd: second.files["odd.dat"].byteLength,
-        even: second.files["even.dat"].byteLength,
-      };
-      const fourth = await split(numbers(30000, 3).join(" "));
+      const shown = (files) => JSON.stringify(Object.fromEntries(Object.entries(files).sort().map(([name, bytes]) => [name, text(bytes)])));
+      // A plain run's files, held through the runs below, and the bytes it was given.
+      const given = new TextEncoder().encode(numbers(40000, 1));
+      const held = await window.playground.run("oddeven_split", { files: { "input.txt": given } });
+      // A directory run again and again, its outputs of another size each
+      // time: each run's replace those before, whose memory the next runs
+      // write into. What it hands out (a read) is a copy.
+      const directory = new window.playground.WorkingDirectory();
+      const runs = [];
+      let copy;
+      for (const [count, first] of [[30000, 7], [20000, 2], [50000, 3], [30000, 5], [60000, 4]]) {
+        directory.write("input.txt", numbers(count, first));
+        const result = await window.playground.run("oddeven_split", { directory });
+        runs.push([result.status, Object.hasOwn(result, "files"), shown(directory.files()) === expected(count, first)]);
+        copy ??= directory.read("odd.dat");
+      }
+      // input.txt typed anew and odd.dat deleted while a 16 MiB split goes:
+      // both stay so, and even.dat is the run's.
+      directory.write("input.txt", new Uint8Array(await (await fetch(url)).arrayBuffer()));
+      let ended = false;
+      const running = window.playground.run("oddeven_split", { directory }).then(() => {
+        ended = true;
+      });
+      await new Promise((started) => setTimeout(started, 0));
+      const changedBeforeTheEnd = !ended;
+      directory.write("input.txt", "1 2");
+      directory.delete("odd.dat");
+      await running;
       return {
-        heldAfterRuns,
-        third: same(third, 20000, 2),
-        afterRelease,
-        fourth: same(fourth, 30000, 3),
-        heldAtEnd: same(held, 40000, 1),
+        runs,
+        changedBeforeTheEnd,
+        during: {
+          names: directory.names(),
+          input: text(directory.read("input.txt")),
+          even: { size: directory.sizeOf("even.dat"), fnv: fnv(directory.read("even.dat")) },
+        },
+        copy: text(copy) === JSON.parse(expected(30000, 7))["odd.dat"],
+        held: shown(held.files) === expected(40000, 1) && held.files["input.txt"] === given,
+        given: text(given) === numbers(40000, 1),
       };
-    });
+    }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
     assert.deepEqual(seen, {
-      heldAfterRuns: true,
-      third: true,
-      afterRelease: { given: true, odd: 0, even: 0 },
-      fourth: true,
-      heldAtEnd: true,
+      runs: Array(5).fill([0, false, true]),
+      changedBeforeTheEnd: true,
+      during: { names: ["even.dat", "input.txt"], input: "1 2", even: LARGE_EXPECTED.even },
+      copy: true,
+      held: true,
+      given: true,
     });
   },
 
