@@ -107,6 +107,10 @@ function nativeSplitMilliseconds() {
 // Files served in place of the site's, as a new version of the site would
 // be: a path in the site to its bytes.
 const served = new Map();
+// Files whose answer stops part-way, as when the server goes away in the
+// middle of a download: a path in the site to the number of bytes sent
+// before the connection is closed (the whole length announced).
+const cutShort = new Map();
 
 // A precompiled header other than the site's, made as web/pch.mjs makes it
 // (the same compiler and flags, gzip-compressed) of fewer standard headers:
@@ -153,23 +157,27 @@ before(async () => {
       response.writeHead(404).end();
       return;
     }
-    if (served.has(path.slice(SUBPATH.length))) {
-      response.writeHead(200, { "Content-Type": "application/octet-stream" });
-      response.end(served.get(path.slice(SUBPATH.length)));
-      return;
-    }
-    const file = normalize(join(SITE, path.slice(SUBPATH.length) || "index.html"));
+    const inSite = path.slice(SUBPATH.length);
+    const file = normalize(join(SITE, inSite || "index.html"));
     if (!file.startsWith(SITE)) {
       response.writeHead(403).end();
       return;
     }
+    let body;
     try {
-      const body = readFileSync(file.endsWith("/") ? join(file, "index.html") : file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
-      response.end(body);
+      body = served.get(inSite) ?? readFileSync(file.endsWith("/") ? join(file, "index.html") : file);
     } catch {
       response.writeHead(404).end();
+      return;
     }
+    const type = served.has(inSite) ? "application/octet-stream" : (TYPES[extname(file)] ?? "application/octet-stream");
+    if (cutShort.has(inSite)) {
+      response.writeHead(200, { "Content-Type": type, "Content-Length": body.length });
+      response.write(body.subarray(0, cutShort.get(inSite)), () => response.destroy());
+      return;
+    }
+    response.writeHead(200, { "Content-Type": type });
+    response.end(body);
   });
   await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -383,6 +391,65 @@ async function expectRunCases(page) {
   for (const [i, { expected, ...run }] of RUN_CASES.entries()) {
     assert.deepEqual(results[i], expected, JSON.stringify(run));
   }
+}
+
+// A compiler download cut short, then the server mended: the check of that
+// name below, in `page`, a ready page of the served site.
+async function downloadCutShort(page, engine) {
+  // The compiler's largest file, cut after 4 MiB of its 22 MB.
+  const file = "vendor/clang/llvm.core.wasm.gz";
+  const compressed = JSON.parse(readFileSync(join(SITE, "vendor/clang/files.json"), "utf8")).gzip;
+  const total = Object.values(compressed).reduce((sum, size) => sum + size, 0) / 1e6;
+  const keptUrls = () => page.evaluate(async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url));
+  const build = async () => {
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
+    await page.press("Enter");
+  };
+  const built = () => waitFor(page, async () => {
+    const text = document.querySelector("#array_demo .build-status").textContent;
+    return /^(Built|The build failed|The page could not build|Build stopped)/.test(text) ? text : null;
+  }, null, "array_demo's build to end");
+  await page.click("#array_demo details.source summary");
+  await editorOpen(page, "array_demo");
+  // As at a first visit: nothing of the compiler kept.
+  await page.evaluate(async () => caches.delete("compiler-v2"));
+  cutShort.set(file, 4 * MiB);
+  let said;
+  try {
+    await build();
+    said = await built();
+  } finally {
+    cutShort.clear();
+  }
+  const arrived = Number(/ after ([\d.]+) MB of /.exec(said)?.[1]);
+  assert.equal(said, "The page could not build array_demo: the compiler could not be fetched: the connection broke " +
+    `after ${arrived.toFixed(1)} MB of ${total.toFixed(1)} MB; the next Build fetches it again.`);
+  // The bytes counted as they reached the page: what the browser passed on
+  // of the 4 MiB before the connection closed, and the files before it.
+  assert.ok(arrived < total, said);
+  assert.deepEqual((await keptUrls()).filter((url) => url.includes("/llvm.core.wasm?")), []);
+  assert.deepEqual(await page.evaluate(async () => [
+    document.querySelector("#array_demo [data-action=build]").disabled,
+    document.querySelector("#array_demo progress").hidden,
+  ]), [false, true]);
+
+  // The server mended: the next Build fetches the compiler again.
+  await build();
+  if (!ENGINES[engine].builds) {
+    await waitFor(page, async () => document.querySelector("#array_demo .build-status").textContent.startsWith("Fetching the compiler"));
+    await page.click("#array_demo [data-action=stop-build]");
+    assert.match(await built(), /^Build stopped after/);
+    return;
+  }
+  assert.match(await built(), /^Built in [\d.]+ s \(0 errors, 0 warnings\); Run runs this build\.$/);
+  assert.ok((await keptUrls()).some((url) => url.includes("/llvm.core.wasm?sha256=")));
+  await page.click("#array_demo [data-action=run]");
+  await waitForStatus(page, "array_demo", /^Exit status 0/);
+  assert.deepEqual(await page.evaluate(async () => [
+    document.querySelector("#array_demo pre.stdout").textContent,
+    document.querySelector("#array_demo .runs").textContent.startsWith("Run runs your build of"),
+  ]), [TRANSCRIPT, true]);
+  await page.evaluate(async () => window.playground.reset("array_demo"));
 }
 
 // The checks, each on a fresh page. `open(query)` opens the served site
@@ -1254,6 +1321,21 @@ const CHECKS = {
         [`sha256=${other.sha256}`]);
     } finally {
       served.clear();
+    }
+  },
+
+  // In WebKit, which does not build here (engines.mjs), up to the next
+  // Build fetching the compiler again, stopped there. A page of its own:
+  // Firefox logs the broken download by itself (engines.mjs).
+  async "A compiler download cut short: Build says so in one sentence and keeps nothing of that file; the next Build fetches it again, and Run runs that build"({ browser, engine }) {
+    const page = await browser.open(`${origin}${SUBPATH}`);
+    try {
+      await waitFor(page, isReady, null, "the page to be ready");
+      await downloadCutShort(page, engine);
+      const logged = await page.messages();
+      assert.deepEqual(logged.filter((line) => !ENGINES[engine].logsBrokenDownload?.test(line)), [], "the page's console");
+    } finally {
+      await page.close();
     }
   },
 
