@@ -36,9 +36,14 @@ const hex = (digest) => Array.from(new Uint8Array(digest), (byte) => byte.toStri
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 const nameOf = (url) => new URL(url).pathname.split("/").at(-1);
 
-// What the last file that failed its check was, said (the compiler that
-// reads it may report its own error instead).
-let damaged = null;
+// Why the last fetch of a compiler file failed, noted where it failed: the
+// compiler that reads the file may report an error of its own, and each
+// browser names a broken connection in its own way (Firefox: "The
+// operation was aborted."). UNREACHABLE (no answer), BROKE (the answer
+// stopped part-way), or a sentence (the bytes failed their check).
+const UNREACHABLE = Symbol("no answer");
+const BROKE = Symbol("the answer stopped part-way");
+let failed = null;
 
 let cache;
 function openCache() {
@@ -88,11 +93,33 @@ async function heldFetch(url) {
   const kept = await openCache();
   const hit = await kept?.match(keyOf(url)).catch(() => undefined);
   if (hit !== undefined) return hit;
-  const response = await network(compressed.has(url) ? `${url}.gz` : url, { cache: "no-store" });
+  let response;
+  try {
+    response = await network(compressed.has(url) ? `${url}.gz` : url, { cache: "no-store" });
+  } catch (error) {
+    failed ??= UNREACHABLE;
+    throw error;
+  }
   if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText} for ${nameOf(url)}`);
+  // The bytes as they arrive, a failure to read them noted.
+  const source = response.body.getReader();
+  const arriving = new ReadableStream({
+    async pull(controller) {
+      let read;
+      try {
+        read = await source.read();
+      } catch (error) {
+        failed ??= BROKE;
+        throw error;
+      }
+      if (read.done) controller.close();
+      else controller.enqueue(read.value);
+    },
+    cancel: (reason) => source.cancel(reason),
+  });
   const parts = [];
   let length = 0;
-  const checked = response.body.pipeThrough(
+  const checked = arriving.pipeThrough(
     new TransformStream({
       transform(chunk, controller) {
         parts.push(chunk);
@@ -108,7 +135,8 @@ async function heldFetch(url) {
         }
         parts.length = 0;
         if (hex(await crypto.subtle.digest("SHA-256", bytes)) !== expected.get(url)) {
-          damaged = `${nameOf(url)} arrived damaged or cut short (${megabytes(length)}), so it was not kept`;
+          const damaged = `${nameOf(url)} arrived damaged or cut short (${megabytes(length)}), so it was not kept`;
+          failed ??= damaged;
           throw new Error(damaged);
         }
         // Storage refused (full, say): the file serves this page alone.
@@ -167,19 +195,17 @@ function tree(files) {
   return root;
 }
 
-// Why a fetch failed, as a learner can read it.
+// Why a fetch failed, as a learner can read it: `done` of `total` bytes
+// had arrived (both 0 where not counted).
 function fetchFailure(error, done, total) {
-  if (damaged !== null) {
-    const said = damaged;
-    damaged = null;
-    return said;
-  }
+  const why = failed;
+  failed = null;
+  if (typeof why === "string") return why;
   if (typeof navigator !== "undefined" && navigator.onLine === false) return "the browser is offline";
-  if (error instanceof TypeError) {
-    return done === 0
-      ? "the server could not be reached"
-      : `the connection broke after ${megabytes(done)} of ${megabytes(total)}`;
-  }
+  const broke = total > 0 ? `the connection broke after ${megabytes(done)} of ${megabytes(total)}` : "the connection broke";
+  if (why === BROKE) return broke;
+  if (why === UNREACHABLE) return "the server could not be reached";
+  if (error instanceof TypeError) return done === 0 ? "the server could not be reached" : broke;
   return String(error?.message ?? error);
 }
 
@@ -192,6 +218,7 @@ async function loadCompiler(bundle, report) {
   arrival.done = 0;
   arrival.total = [...compressed.values()].reduce((sum, size) => sum + size, 0);
   arrival.report = compressed.size > 0 ? report : null;
+  failed = null;
   try {
     const loaded = await import(bundle);
     await loaded.runClang(null, {}, {
@@ -221,6 +248,7 @@ async function precompiledHeader(precompiled, report, notes) {
   if (pch === null) {
     expected.set(precompiled.header, precompiled.sha256.header);
     expected.set(precompiled.pch, precompiled.sha256.pch);
+    failed = null;
     try {
       const header = decoder.decode(await fetchBytes(precompiled.header, report));
       // The bar counts the bytes fetched, compressed where the site holds them so.

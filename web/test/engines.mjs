@@ -258,6 +258,10 @@ export const ENGINES = {
     launch: () => firefox(process.env.FIREFOX ?? "/usr/bin/firefox-esr"),
     suspends: true,
     builds: true,
+    // What Firefox logs by itself, as an uncaught error, when a download that
+    // WebAssembly.compileStreaming reads breaks off (the compiler's, cut short):
+    // the page's code rejects and says so, but cannot catch that report.
+    logsBrokenDownload: /^uncaught: Failed to read data from the ReadableStream: “TypeError: Error in input stream”\.$/,
   },
   webkit: {
     launch: () =>
