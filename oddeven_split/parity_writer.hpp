@@ -23,8 +23,9 @@ constexpr std::size_t write_block_size = 64 * 1024;
 // kernels' stores of a whole block of input stay within it too.
 constexpr std::size_t batch_capacity = block_size;
 
-// Room for a block that is full at `full_at` bytes: a full block, a batch
-// after it, and the fixed-size copy that may end it.
+// Room for a block that is full at `full_at` bytes: less than that before a
+// batch (the writer writes out whole multiples of it), a batch after it, and
+// the fixed-size copy that may end it.
 constexpr std::size_t block_room_for(std::size_t full_at)
 {
     return full_at + batch_capacity + text_window + 1;
@@ -121,20 +122,20 @@ public:
 
     Batch open_batch() const { return Batch(even_end_, odd_end_); }
 
-    // Takes back where the blocks end, and writes out the first full_at
-    // bytes of a block that holds as many. The rest moves to the start of
-    // the next block: writes of a whole number of pages (64 KiB) cost the
-    // system far less than writes that end inside one.
+    // Takes back where the blocks end, and writes out the whole multiples
+    // of full_at bytes that a block holds. The rest, less than full_at
+    // bytes, moves to the start of the next block: writes of a whole number
+    // of pages (64 KiB) cost the system far less than writes that end inside
+    // one. A block thus holds less than full_at bytes before each batch,
+    // which is what its room is counted from (block_room_for): where full_at
+    // is below a batch's size (in the tests), one batch may fill it more
+    // than once over.
     void close_batch(const Batch& batch)
     {
         even_end_ = batch.even_end_;
         odd_end_ = batch.odd_end_;
-        if (filled(even_block_, even_end_) >= full_at_) {
-            write_block(even_file_, even_block_, even_end_, full_at_);
-        }
-        if (filled(odd_block_, odd_end_) >= full_at_) {
-            write_block(odd_file_, odd_block_, odd_end_, full_at_);
-        }
+        write_block(even_file_, even_block_, even_end_, whole_blocks(filled(even_block_, even_end_)));
+        write_block(odd_file_, odd_block_, odd_end_, whole_blocks(filled(odd_block_, odd_end_)));
     }
 
     // Writes out what both blocks hold.
@@ -146,6 +147,9 @@ public:
 
 private:
     static std::size_t filled(const char* block, const char* end) { return static_cast<std::size_t>(end - block); }
+
+    // The bytes of the whole multiples of full_at in `size`.
+    std::size_t whole_blocks(std::size_t size) const { return size - size % full_at_; }
 
     // `full_at`, or less where two such blocks would not fit in `size` bytes.
     static constexpr std::size_t fitting(std::size_t full_at, std::size_t size)
