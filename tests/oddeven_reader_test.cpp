@@ -304,9 +304,9 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
 
 // The files of a large input, which fills the writer's blocks many times:
 // numbers of every length and sign, with leading zeros, in every whitespace.
-// Blocks full at fewer bytes than a batch adds, too: one batch then fills a
-// block more than once over, and whatever of it stays unwritten must not pile
-// up past the block's room into the other block.
+// Blocks asked to be full at fewer bytes than a batch adds, too: they are
+// written at a batch's size, so that what stays unwritten never piles up past
+// a block's room into the other block.
 TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
 {
     std::mt19937 random(5);
