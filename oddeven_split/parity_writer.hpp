@@ -23,11 +23,24 @@ constexpr std::size_t write_block_size = 64 * 1024;
 // kernels' stores of a whole block of input stay within it too.
 constexpr std::size_t batch_capacity = block_size;
 
-// Room for a block that is full at `full_at` bytes: a full block, a batch
-// after it, and the fixed-size copy that may end it.
+// The fill at which a block is written: `full_at`, or a batch's size where
+// that is more. Each write takes that many bytes, so what stays in a block
+// after it is less than a batch, and the block holds less than its fill
+// before each batch. (Were the fill smaller than a batch, what stays would
+// grow by up to a batch each time, past any room.)
+constexpr std::size_t block_fill(std::size_t full_at)
+{
+    return full_at < batch_capacity ? batch_capacity : full_at;
+}
+
+// What a block holds past its fill at most: a batch, and the fixed-size copy
+// that may end it.
+constexpr std::size_t block_margin = batch_capacity + text_window + 1;
+
+// Room for a block that is full at `full_at` bytes.
 constexpr std::size_t block_room_for(std::size_t full_at)
 {
-    return full_at + batch_capacity + text_window + 1;
+    return block_fill(full_at) + block_margin;
 }
 constexpr std::size_t block_room = block_room_for(write_block_size);
 
@@ -97,9 +110,9 @@ public:
     };
 
     // `buffer` holds writer_buffer_size bytes or more. A block is written
-    // once it holds `full_at` bytes, at most as many as two blocks in
-    // `buffer` can (write_block_size in writer_buffer_size; less in the
-    // tests, so that short inputs fill many blocks).
+    // once it holds `full_at` bytes (block_fill), at most as many as two
+    // blocks in `buffer` can (write_block_size in writer_buffer_size; less in
+    // the tests, so that short inputs fill many blocks).
     ParityWriter(Sink& even_file, Sink& odd_file, std::span<char> buffer, std::size_t full_at = write_block_size)
         : ParityWriter(even_file, odd_file, buffer.data(),
               buffer.data() + block_room_for(fitting(full_at, buffer.size())), fitting(full_at, buffer.size()))
@@ -111,7 +124,7 @@ public:
     ParityWriter(Sink& even_file, Sink& odd_file, char* even_block, char* odd_block, std::size_t full_at)
         : even_file_(even_file),
           odd_file_(odd_file),
-          full_at_(full_at),
+          full_at_(block_fill(full_at)),
           even_block_(even_block),
           odd_block_(odd_block),
           even_end_(even_block_),
@@ -150,7 +163,7 @@ private:
     // `full_at`, or less where two such blocks would not fit in `size` bytes.
     static constexpr std::size_t fitting(std::size_t full_at, std::size_t size)
     {
-        const std::size_t most = size / 2 - block_room_for(0);
+        const std::size_t most = size / 2 - block_margin;
         return full_at < most ? full_at : most;
     }
 

@@ -304,6 +304,9 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
 
 // The files of a large input, which fills the writer's blocks many times:
 // numbers of every length and sign, with leading zeros, in every whitespace.
+// Blocks asked to be full at fewer bytes than a batch adds, too: they are
+// written at a batch's size, so that what stays unwritten never piles up past
+// a block's room into the other block.
 TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
 {
     std::mt19937 random(5);
@@ -319,7 +322,7 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
         text += std::to_string(kind >= 6 && n < 0 ? -n : n);
         text += separators[static_cast<std::size_t>(shape(random)) % std::size(separators)];
     }
-    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}});
+    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}, {read_chunk_size, 1}, {7, 40}});
 }
 
 // A read error part-way through: every number that the bytes before it hold
