@@ -2,7 +2,7 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
-import { build, compilerUnavailable, originalSources } from "./compiler.js";
+import { build, compilerUnavailable, originalSources, prepare } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { caseLink } from "./link.js";
@@ -83,23 +83,38 @@ export function createPlayground({ embedded }) {
     // stop it. One build runs at a time: another waits its turn
     // (`onWaiting()` is called when it must, `onStart()` when it starts).
     // Resolves to {ok, diagnostics: [{file, line, column, severity,
-    // message}], notes, ms}; after ok, run() runs this build until
-    // reset(program). A failed build leaves the program that ran before.
+    // message}], notes, ms, spent}, `spent` saying where the time went
+    // (compiler-protocol.js's BUILT, with `worker`, the worker's whole
+    // time, and `program`, the build's result compiled here); after ok,
+    // run() runs this build until reset(program). A failed build leaves
+    // the program that ran before.
     async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
       const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
       sources.catch(() => {}); // said by build(), in its turn
       const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
+      const spent = { ...made.spent, worker: made.ms };
       if (made.ok) {
+        const compiling = performance.now();
         const module = await WebAssembly.compile(made.wasm);
+        spent.program = performance.now() - compiling;
         const at = new Date();
         built[program] = { module, at, files };
         // Kept for the next visit, while the build resolves; a browser that
         // refuses keeps it for this one.
         keepBuild(program, made.wasm, at, files).catch(() => {});
       }
-      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
+      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start, spent };
+    },
+
+    // prepareBuild(program): loads the compiler now, where the browser
+    // kept it from an earlier visit, and builds the program's original
+    // sources with it unseen, so that the first build finds it loaded and
+    // warm; resolves to {ready, ms} once done, see compiler.js.
+    prepareBuild(program) {
+      known(program);
+      return prepare(program);
     },
 
     // whyNoBuild(): why this page cannot build (opened from disk, the

@@ -244,9 +244,9 @@ async function webkit({ driver, miniBrowser }) {
 
 // Each engine: how it is launched, whether its programs can wait for typed
 // input (JSPI) or are run again on each typed line, and whether the build
-// checks run in it: not in WebKit, where one build of the compiler in the
-// page takes 11 to 47 s on the CI machine (its WebAssembly tiers are slower
-// on the compiler's 75 MB), which would add minutes to every CI run.
+// checks run in it (in all three; WebKit's builds are the slowest: its
+// first in a page runs the compiler's code in its interpreter before its
+// compilers take it over, docs/performance.md).
 export const ENGINES = {
   chromium: {
     launch: () => chromium(process.env.CHROMIUM ?? "/usr/bin/chromium"),
@@ -266,14 +266,17 @@ export const ENGINES = {
         miniBrowser: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       }),
     suspends: false,
-    builds: false,
-    // The longest a 10 ms timer may wait while a 48 MiB split runs, on an
-    // idle machine (100 ms elsewhere): WebKitGTK's page thread stopped 114 to
-    // 156 ms at times through that split once the page held the tasks, the
-    // kept builds and the per-program edits (15 to 50 ms on each of those
-    // branches alone; a pause of its garbage collector is suspected, not yet
-    // shown). A page that did the split's work on its thread would stop for
-    // the whole split, far longer.
+    builds: true,
+    // The longest a 10 ms timer may wait while a 48 MiB split runs, or 100 MB
+    // of output is shown or checked, on an idle machine (100 ms elsewhere):
+    // WebKitGTK's page thread stopped 114 to 156 ms at times through that
+    // split once the page held the tasks, the kept builds and the
+    // per-program edits (15 to 50 ms on each of those branches alone; a
+    // pause of its garbage collector is suspected, not yet shown), and 219
+    // and 431 ms once each through the 100 MB rows in whole runs of the test
+    // at a load of 4 to 6 (at most 74 ms in eight runs of that writer alone).
+    // A page that did the split's work on its thread, or drew the 100 MB,
+    // would stop for seconds.
     timerGap: 200,
   },
 };
