@@ -143,27 +143,29 @@ async function readBytes(url) {
   return files.get(url).gzip ? gunzip(bytes) : bytes;
 }
 
-// A module of the compiler, compiled. It is compiled by streaming from the
-// kept response itself (Cache Storage's, not one made here), which is what
-// lets an engine keep the compiled code with the entry: Chromium does, for
-// a response that comes through a fetch, which the page's service worker
-// answers from the cache (not for one read here with caches.match). On
-// the first build its compressed bytes are fetched, decompressed, checked
-// against the hash of the module and kept whole: the Cache API adds an
-// entry only once its body is written, so a cut download or a write that
-// never ended leaves nothing to use, and the next build fetches it again.
+// A module of the compiler, compiled. A kept one is compiled by streaming
+// from the kept response itself (Cache Storage's, not one made here), which
+// is what lets an engine keep the compiled code with the entry: Chromium
+// does, for a response that comes through a fetch, which the page's service
+// worker answers from the cache (not for one read here with caches.match).
+// At the first build its compressed bytes are fetched and decompressed, and
+// compiled at once while they are checked against the hash of the module
+// and kept whole (where storage refuses, they serve this page alone): the
+// Cache API adds an entry only once its body is written, so a cut download
+// or a write that never ended leaves nothing to use, and the next build
+// fetches it again.
 async function compiledModule(url) {
   let kept = await keptResponse(unpackedKey(url));
   if (kept === null) {
     const compressed = await servedBytes(url, { keep: false });
     const bytes = await gunzip(compressed);
-    if ((await sha256(bytes)) !== files.get(url).unpacked) refuse(url, compressed.byteLength);
-    const cache = await openCache();
-    const stored = new Response(bytes, { headers: { "Content-Type": "application/wasm" } });
-    const put = await cache?.put(unpackedKey(url), stored).then(() => true, () => false);
-    kept = put ? await keptResponse(unpackedKey(url)) : null;
-    // Storage refused: the module serves this page alone.
-    if (kept === null) return WebAssembly.compile(bytes);
+    const keeping = (async () => {
+      if ((await sha256(bytes)) !== files.get(url).unpacked) refuse(url, compressed.byteLength);
+      const stored = new Response(bytes, { headers: { "Content-Type": "application/wasm" } });
+      await (await openCache())?.put(unpackedKey(url), stored).catch(() => {});
+    })();
+    const [module] = await Promise.all([WebAssembly.compile(bytes), keeping]);
+    return module;
   }
   // Through the page's service worker, where one serves this worker (one
   // of an older site answers 404, and the response read here serves).

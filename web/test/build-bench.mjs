@@ -117,7 +117,11 @@ for (let r = 0; r < Number(rounds); r++) {
     }
   }
 }
-const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 for (const [engine, bySite] of Object.entries(all)) {
   for (const [label, bySteps] of Object.entries(bySite)) {
     console.log(`${engine} ${label}: ${STEPS.map((step) => `${step} ${(median(bySteps[step]) / 1000).toFixed(2)} s`).join(", ")}`);
