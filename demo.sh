@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the programs and runs their demonstrations: array_demo prints
-# its transcript, oddeven_split splits an example input.txt in a scratch
-# folder and the two files it wrote are shown, and string_demo asks for a line
-# on the terminal. Builds the programs alone (the `demo` preset, without the
+# its transcript, string_demo asks for a line on the terminal, and
+# oddeven_split splits an example input.txt in a scratch folder and the two
+# files it wrote are shown. Builds the programs alone (the `demo` preset, without the
 # tests, so GoogleTest is not needed), and works from any directory.
 #
 # usage: ./demo.sh [--help]

@@ -6,7 +6,7 @@ import { build, compilerUnavailable, originalSources, prepare } from "./compiler
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { caseLink } from "./link.js";
-import { load, prepareWorkers, release, run } from "./programs.js";
+import { WorkingDirectory, load, prepareWorkers, run } from "./programs.js";
 import { createTaskApi } from "./tasks-api.js";
 import { picture } from "./picture.js";
 
@@ -59,11 +59,13 @@ export function createPlayground({ embedded }) {
       playground.readyAt = performance.now();
     }),
 
-    // run(program, {args, stdin, files, signal}) resolves to {status, stdout,
-    // stderr, files}; see programs.js. `stdin` may also be a playground.Input
-    // that the page fills as the user types, `onOutput(fd, bytes)` sees each
-    // write, and `signal` (an AbortSignal) stops the run: it then rejects
-    // with an AbortError.
+    // run(program, {args, stdin, files, directory, signal}) resolves to
+    // {status, stdout, stderr, files}; see programs.js. `stdin` may also be a
+    // playground.Input that the page fills as the user types, `onOutput(fd,
+    // bytes)` sees each write, and `signal` (an AbortSignal) stops the run:
+    // it then rejects with an AbortError. In place of `files`, `directory`
+    // (a playground.WorkingDirectory) is given to the run and gets its
+    // files, and the result has none.
     async run(program, options = {}) {
       await playground.ready;
       known(program);
@@ -179,11 +181,6 @@ export function createPlayground({ embedded }) {
       return picture(bytes, embedded?.programs);
     },
 
-    // release(...results): the caller gives back the files of results it no
-    // longer reads, whose memory then serves the next runs (each such array
-    // is left empty); see programs.js.
-    release,
-
     // link({program, files, stdin, edits}): resolves to the URL of this
     // page that reopens that case, `edits` ({path: text}) the edited sources;
     // rejects with a RangeError for a case too large for a URL.
@@ -194,6 +191,7 @@ export function createPlayground({ embedded }) {
 
     Input,
     NeedInput,
+    WorkingDirectory,
     suspend,
     readyAt: null,
   };

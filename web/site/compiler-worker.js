@@ -66,10 +66,20 @@ async function gunzip(bytes) {
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
+// Why the last fetch of a compiler file failed, noted where it failed: the
+// compiler that reads the file may report an error of its own, and each
+// browser names a broken connection in its own way (Firefox: "The
+// operation was aborted."). UNREACHABLE (no answer), BROKE (the answer
+// stopped part-way), or a sentence (the bytes failed their check).
+const UNREACHABLE = Symbol("no answer");
+const BROKE = Symbol("the answer stopped part-way");
+let failed = null;
+
 // A file that failed its check, said.
-class Refused extends Error {}
 function refuse(url, length) {
-  throw new Refused(`${nameOf(url)} arrived damaged or cut short (${megabytes(length)}), so it was not kept`);
+  const damaged = `${nameOf(url)} arrived damaged or cut short (${megabytes(length)}), so it was not kept`;
+  failed ??= damaged;
+  throw new Error(damaged);
 }
 
 // Where the time of the build under way goes, in milliseconds, measured
@@ -118,13 +128,26 @@ async function servedBytes(url, { keep }) {
   const { served, sha256: expected, size } = files.get(url);
   const hit = await keptResponse(servedKey(url));
   if (hit !== null) return new Uint8Array(await hit.arrayBuffer());
-  const response = await network(served, { cache: "no-store" });
+  let response;
+  try {
+    response = await network(served, { cache: "no-store" });
+  } catch (error) {
+    failed ??= UNREACHABLE;
+    throw error;
+  }
   if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText} for ${nameOf(url)}`);
   // A file whose size the site does not list counts from its answer.
   if (size === undefined) arrival.total += Number(response.headers.get("Content-Length")) || 0;
   const parts = [];
   for (const reader = response.body.getReader(); ; ) {
-    const { value, done } = await reader.read();
+    let read;
+    try {
+      read = await reader.read();
+    } catch (error) {
+      failed ??= BROKE;
+      throw error;
+    }
+    const { value, done } = read;
     if (done) break;
     parts.push(value);
     arrived(value.byteLength);
@@ -308,15 +331,18 @@ function plan(output) {
   return null;
 }
 
-// Why a fetch failed, as a learner can read it.
+// Why a fetch failed, as a learner can read it (the compressed bytes that
+// had arrived counted in `arrival`).
 function fetchFailure(error) {
-  if (error instanceof Refused) return error.message;
+  const why = failed;
+  failed = null;
+  if (typeof why === "string") return why;
   if (typeof navigator !== "undefined" && navigator.onLine === false) return "the browser is offline";
-  if (error instanceof TypeError) {
-    return arrival.done === 0
-      ? "the server could not be reached"
-      : `the connection broke after ${megabytes(arrival.done)} of ${megabytes(arrival.total)}`;
-  }
+  const { done, total } = arrival;
+  const broke = total > 0 ? `the connection broke after ${megabytes(done)} of ${megabytes(total)}` : "the connection broke";
+  if (why === BROKE) return broke;
+  if (why === UNREACHABLE) return "the server could not be reached";
+  if (error instanceof TypeError) return done === 0 ? "the server could not be reached" : broke;
   return String(error?.message ?? error);
 }
 
@@ -458,6 +484,7 @@ async function build(data) {
     // The bytes that cross the network, compressed, counted for the bar.
     arrival.done = 0;
     arrival.total = 0;
+    failed = null;
     for (const url of files.keys()) {
       if (!(await kept(url))) arrival.total += files.get(url).size ?? 0;
     }

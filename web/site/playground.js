@@ -1,14 +1,12 @@
-// The page: window.playground (api.js), then one view per section
-// (views/), each given the playground, and the case of a link opened in the
-// view of its program. The one-file page (playground.html) sets
-// window.playgroundEmbedded first: the worker's code, the programs and the
-// files the page shows.
+// The page: window.playground (api.js), then the view of each program of
+// the list (program-views.js, written by the site build), each given the
+// playground, and the case of a link opened in the view of its program. The
+// one-file page (playground.html) sets window.playgroundEmbedded first: the
+// worker's code, the programs and the files the page shows.
 import { PROGRAMS, createPlayground } from "./api.js";
 import { linkedCase } from "./link.js";
-import { createArrayDemoView } from "./views/array_demo.js";
+import { VIEWS } from "./program-views.js";
 import { createEditorViews } from "./views/editor.js";
-import { createOddevenSplitView } from "./views/oddeven_split.js";
-import { createStringDemoView } from "./views/string_demo.js";
 import { createTaskViews } from "./views/tasks.js";
 
 const playground = createPlayground({ embedded: window.playgroundEmbedded });
@@ -23,17 +21,19 @@ if (window.playgroundEmbedded === undefined && location.protocol !== "file:" && 
 
 const editors = createEditorViews({ playground });
 const editsOf = (program) => editors.editsOf(program);
-const views = [createArrayDemoView, createStringDemoView, createOddevenSplitView].map((create) =>
-  create({ playground, editsOf }),
-);
+// Every program of the build's list has its section on this page and its
+// view (the site build puts views/NAME.html into index.html and imports
+// views/NAME.js, which exports createView); one without either is named,
+// and the page does not start.
+const lacking = (program) =>
+  document.getElementById(program) === null ? "section" : typeof VIEWS[program] !== "function" ? "view" : null;
+const incomplete = PROGRAMS.find((program) => lacking(program) !== null);
+const views = incomplete === undefined ? PROGRAMS.map((program) => VIEWS[program]({ playground, editsOf })) : [];
 const tasks = createTaskViews({ playground, editors });
 const loading = document.getElementById("loading");
-// Every program of the build's list has its section and view on this page;
-// one that has none is named, and the page does not start.
-const withoutSection = PROGRAMS.filter((program) => !views.some((view) => view.program === program));
-const sections = withoutSection.length === 0
+const complete = incomplete === undefined
   ? Promise.resolve()
-  : Promise.reject(new Error(`this page has no section for the program ${JSON.stringify(withoutSection[0])}`));
+  : Promise.reject(new Error(`this page has no ${lacking(incomplete)} for the program ${JSON.stringify(incomplete)}`));
 
 // A page opened by a link shows its case in its program's view, and its
 // edited sources in the editor, marked, not built; or a teacher's task,
@@ -67,7 +67,7 @@ const sayLink = (said) => {
 
 // Ready: the programs compiled, each view's own loading done, a link's case
 // open, every Run button enabled.
-Promise.all([sections, playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
+Promise.all([complete, playground.ready, tasks.ready, ...views.map((view) => view.ready)]).then(
   async () => {
     for (const button of document.querySelectorAll('[data-action="run"]')) button.disabled = false;
     const said = await openLinkedCase();

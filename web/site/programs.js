@@ -70,8 +70,10 @@ function startWorker() {
 // milliseconds of page faults the first time it is written, much more than
 // writing it again. Each run copies its files into parts of PART bytes
 // (moved to the worker and back), and the files the program creates are
-// written into the larger ones; those become the caller's, and come back
-// here only through release(). At most KEPT bytes are kept, none of a
+// written into the larger ones. A file that a run made for a
+// WorkingDirectory (below) is held there alone, so its memory comes back
+// here once the directory drops it; a file made for a caller's plain
+// `files` is the caller's for good. At most KEPT bytes are kept, none of a
 // buffer smaller than SMALLEST. Once no run has gone for IDLE_AFTER ms, the
 // page keeps at most IDLE_KEPT bytes of them: an idle page holds at most
 // 16 MiB for runs to come, where a burst of large runs may hold 128 MiB
@@ -100,30 +102,146 @@ function keep(buffer) {
   if (buffer.byteLength >= SMALLEST && keptBytes() + buffer.byteLength <= KEPT) kept.push(buffer);
 }
 
-// The buffers of files that runs made and moved to the caller: only those
-// can be given back by release().
-const made = new WeakSet();
+// A run's hold on a WorkingDirectory: what it was given, and its end.
+const RUN_STARTS = Symbol("a run starts");
+const RUN_ENDS = Symbol("a run ends");
 
-// Gives back the files of `results` (results of run(), or any {files}) that
-// the runs made: the caller holds them no more, and their memory serves the
-// next runs. Each of those arrays is left empty (its buffer detached), so
-// that no later run can change bytes that the caller still reads. Files the
-// runs did not make (the bytes given for a file that the run left as it
-// was) stay as they are; a made file that a later run was given and left
-// as it was is the same array in both results, given back with either.
-export function release(...results) {
-  for (const result of results) {
-    for (const bytes of Object.values(result?.files ?? {})) {
-      const buffer = bytes?.buffer;
-      if (!made.has(buffer) || buffer.byteLength === 0) continue;
-      made.delete(buffer);
-      // The same memory under a new buffer, the caller's detached. Not by
+// A working directory that stays between runs: run(..., {directory}) gives
+// it to the program and puts the run's files in it, in place. Its files'
+// memory is its own: what it hands out (read, files, blob) are copies, so
+// that the files a run made, which no one else holds, serve the next runs
+// once the directory drops them (replaced by a run, written over, deleted).
+// Bytes given to it (write, the constructor) stay the caller's: read, never
+// written to nor taken back. Tells a "change" event at every change.
+export class WorkingDirectory extends EventTarget {
+  #files = new Map();
+  // The files that runs made for it, and those of them it dropped while a
+  // run of it was under way (that run may still be copying them).
+  #made = new WeakSet();
+  #dropped = [];
+  #runs = 0;
+  #blobs = new WeakMap();
+
+  // `files`: {name: bytes or string}, as write() takes them.
+  constructor(files = {}) {
+    super();
+    for (const [name, data] of Object.entries(files)) this.#files.set(name, asBytes(data));
+  }
+
+  get size() {
+    return this.#files.size;
+  }
+
+  names() {
+    return [...this.#files.keys()];
+  }
+
+  has(name) {
+    return this.#files.has(name);
+  }
+
+  // The file's size in bytes, or undefined where there is none.
+  sizeOf(name) {
+    return this.#files.get(name)?.byteLength;
+  }
+
+  // A copy of bytes `start` to `end` (its end by default) of the file, or
+  // undefined where there is none.
+  read(name, start = 0, end = undefined) {
+    return this.#files.get(name)?.slice(start, end);
+  }
+
+  // {name: bytes}, a copy of every file.
+  files() {
+    return Object.fromEntries([...this.#files].map(([name, bytes]) => [name, bytes.slice()]));
+  }
+
+  // The file as a Blob (for a download), the same Blob while the file stays
+  // as it is; undefined where there is none.
+  blob(name) {
+    const bytes = this.#files.get(name);
+    if (bytes === undefined) return undefined;
+    let blob = this.#blobs.get(bytes);
+    if (blob === undefined) {
+      blob = new Blob([bytes], { type: "application/octet-stream" });
+      this.#blobs.set(bytes, blob);
+    }
+    return blob;
+  }
+
+  // `data`: a string (its UTF-8) or bytes, kept as they are given.
+  write(name, data) {
+    const bytes = asBytes(data);
+    this.#drop(this.#files.get(name));
+    this.#files.set(name, bytes);
+    this.#changed();
+  }
+
+  delete(name) {
+    if (!this.#files.has(name)) return;
+    this.#drop(this.#files.get(name));
+    this.#files.delete(name);
+    this.#changed();
+  }
+
+  clear() {
+    for (const bytes of this.#files.values()) this.#drop(bytes);
+    this.#files.clear();
+    this.#changed();
+  }
+
+  #changed() {
+    this.#recycle();
+    this.dispatchEvent(new Event("change"));
+  }
+
+  #drop(bytes) {
+    if (bytes !== undefined && this.#made.has(bytes)) this.#dropped.push(bytes);
+  }
+
+  // The memory of the files it made and dropped, to the runs to come; not
+  // while a run of it is under way.
+  #recycle() {
+    if (this.#runs > 0 || this.#dropped.length === 0) return;
+    const held = new Set(this.#files.values());
+    for (const bytes of this.#dropped.splice(0)) {
+      if (held.has(bytes) || bytes.buffer.byteLength === 0) continue;
+      this.#made.delete(bytes);
+      // The same memory under a new buffer, this one detached. Not by
       // buffer.transfer(): Chromium copies such a buffer into fresh memory
       // when it is moved to a worker.
-      keep(structuredClone(buffer, { transfer: [buffer] }));
+      keep(structuredClone(bytes.buffer, { transfer: [bytes.buffer] }));
     }
+    trimWhenIdle();
   }
-  trimWhenIdle();
+
+  // The files as a run starts: what it is given.
+  [RUN_STARTS]() {
+    this.#runs++;
+    return new Map(this.#files);
+  }
+
+  // A run given `given` ended: `after` is its directory ({name: bytes},
+  // `made` those of its files it wrote anew), or null where it was stopped
+  // or failed and leaves nothing. What changed here while it went (a file
+  // written, deleted) stays as it is now.
+  [RUN_ENDS](given, after = null, made = []) {
+    this.#runs--;
+    if (after === null) {
+      this.#recycle();
+      return;
+    }
+    const next = new Map(Object.entries(after));
+    for (const name of new Set([...given.keys(), ...this.#files.keys()])) {
+      if (this.#files.get(name) === given.get(name)) continue;
+      if (this.#files.has(name)) next.set(name, this.#files.get(name));
+      else next.delete(name);
+    }
+    for (const bytes of made) this.#made.add(bytes);
+    for (const bytes of [...this.#files.values(), ...made]) this.#drop(bytes);
+    this.#files = new Map([...next].sort(([a], [b]) => (a < b ? -1 : 1)));
+    this.#changed();
+  }
 }
 
 // The next task comes through a message to ourselves: a timer set from a
@@ -187,27 +305,40 @@ async function stageFiles(files, going) {
 }
 
 // Runs `module` as the program `name` in a worker: `args` (strings), `stdin`
-// (an Input, or bytes or a string read to their end), `files` (name to bytes
-// or string: the working directory before the run), `onOutput(fd, bytes)`
-// for each write to standard output (1) or error (2) as it happens, `suspend`
-// (a read of an Input that is still empty waits for its next bytes, after a
-// call of `onWaiting()`) and
-// `signal`, an AbortSignal that stops the run.
+// (an Input, or bytes or a string read to their end), the working directory
+// before the run, either `files` (name to bytes or string) or `directory`
+// (a WorkingDirectory), `onOutput(fd, bytes)` for each write to standard
+// output (1) or error (2) as it happens, `suspend` (a read of an Input that
+// is still empty waits for its next bytes, after a call of `onWaiting()`)
+// and `signal`, an AbortSignal that stops the run.
 //
 // Resolves to {status, stdout, stderr, files}: the exit status (null when
 // the program ended by a trap, with `trap` its message), both outputs whole,
-// and the working directory after the run, the caller's own: a file that
-// the run left as it was given is the given bytes themselves (as a
-// Uint8Array), any other is new memory that no later run writes to, until
-// the caller gives it back with release(). Rejects with NeedInput when the
-// program reads an Input that is neither ended nor holds bytes, and the
-// browser cannot suspend it until they come; with a DOMException named
-// AbortError when `signal` aborts, at once, whatever the program is doing.
-// A stopped run gives nothing back: its files are dropped with its worker.
-export function run(module, name, { args = [], stdin = "", files = {}, onOutput, onWaiting, suspend = canSuspend, signal } = {}) {
+// and, for `files`, the working directory after the run, the caller's own
+// for good: a file that the run left as it was given is the given bytes
+// themselves (as a Uint8Array), any other is new memory that no later run
+// writes to. A `directory` gets the run's files in its place instead (and
+// the result has no `files`). Rejects with NeedInput when the program reads
+// an Input that is neither ended nor holds bytes, and the browser cannot
+// suspend it until they come; with a DOMException named AbortError when
+// `signal` aborts, at once, whatever the program is doing. A stopped run
+// gives nothing back: its files are dropped with its worker, and a
+// `directory` stays as it is.
+export function run(
+  module,
+  name,
+  { args = [], stdin = "", files, directory, onOutput, onWaiting, suspend = canSuspend, signal } = {},
+) {
   const stopped = () => new DOMException(`the run of ${name} was stopped`, "AbortError");
+  if (directory !== undefined && !(directory instanceof WorkingDirectory)) {
+    return Promise.reject(new TypeError("a run's directory is a WorkingDirectory"));
+  }
+  if (directory !== undefined && files !== undefined) {
+    return Promise.reject(new TypeError("a run takes its files from `files` or from `directory`, not both"));
+  }
   if (signal?.aborted) return Promise.reject(stopped());
   const input = stdin instanceof Input ? stdin : new Input(stdin);
+  const before = directory?.[RUN_STARTS]();
   const worker = idle.pop() ?? startWorker();
   running++;
   clearTimeout(trimTimer);
@@ -216,7 +347,8 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
     let stopForwarding = () => {};
     let settled = false;
     let given = {};
-    const settle = (reuse) => {
+    // `after`, `made`: the directory after the run, and its new files.
+    const settle = (reuse, after = null, made = []) => {
       if (settled) return;
       settled = true;
       stopForwarding();
@@ -227,6 +359,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
       spareWorker();
       running--;
       trimWhenIdle();
+      directory?.[RUN_ENDS](before, after, made);
     };
     const abort = () => {
       settle(false);
@@ -240,22 +373,23 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
         spareWorker();
         onWaiting?.();
       } else if (data.type === message.DONE) {
-        settle(true);
+        let result;
+        const made = [];
         try {
           for (const buffer of data.kept) keep(buffer);
-          const result = { ...data.result, files: {} };
+          result = { ...data.result, files: {} };
           for (const [file, bytes] of Object.entries(data.result.files)) {
-            if (bytes instanceof Uint8Array) {
-              made.add(bytes.buffer);
-              result.files[file] = bytes;
-            } else {
-              result.files[file] = given[bytes.same];
-            }
+            if (bytes instanceof Uint8Array) made.push(bytes);
+            result.files[file] = bytes instanceof Uint8Array ? bytes : given[bytes.same];
           }
-          resolve(result);
         } catch (error) {
+          settle(true);
           reject(new Error(`the page could not read the end of the run of ${name}: ${error?.message ?? error}`));
+          return;
         }
+        settle(true, result.files, made);
+        if (directory !== undefined) delete result.files;
+        resolve(result);
       } else {
         settle(true);
         for (const buffer of data.kept) keep(buffer);
@@ -271,7 +405,7 @@ export function run(module, name, { args = [], stdin = "", files = {}, onOutput,
       settle(false);
       reject(new Error(`the worker that runs ${name} sent what the page cannot read`));
     };
-    stageFiles(files, () => !settled).then(
+    stageFiles(directory === undefined ? (files ?? {}) : Object.fromEntries(before), () => !settled).then(
       (staged) => {
         if (staged === null || settled) return;
         given = staged.given;

@@ -11,7 +11,7 @@
 // (engines.mjs), and NATIVE_ODDEVEN_SPLIT, a native build of oddeven_split
 // (optional). Prints, per engine, the page's ready time, the time of a
 // 16 MiB split (a fresh page's first run, then the median of the five after
-// it, each result given back before the next run, as the page does) and
+// it, in a working directory whose outputs are deleted before each run) and
 // both beside the native program's on the same input, the longest wait of a
 // 10 ms timer during a 48 MiB split and how long a 256 MiB split takes to
 // stop once aborted, and for one task a program, the build of its solution
@@ -107,6 +107,10 @@ function nativeSplitMilliseconds() {
 // Files served in place of the site's, as a new version of the site would
 // be: a path in the site to its bytes.
 const served = new Map();
+// Files whose answer stops part-way, as when the server goes away in the
+// middle of a download: a path in the site to the number of bytes sent
+// before the connection is closed (the whole length announced).
+const cutShort = new Map();
 
 // A precompiled header other than the site's, made as web/pch.mjs makes it
 // (the same compiler and flags, gzip-compressed) of fewer standard headers:
@@ -153,23 +157,27 @@ before(async () => {
       response.writeHead(404).end();
       return;
     }
-    if (served.has(path.slice(SUBPATH.length))) {
-      response.writeHead(200, { "Content-Type": "application/octet-stream" });
-      response.end(served.get(path.slice(SUBPATH.length)));
-      return;
-    }
-    const file = normalize(join(SITE, path.slice(SUBPATH.length) || "index.html"));
+    const inSite = path.slice(SUBPATH.length);
+    const file = normalize(join(SITE, inSite || "index.html"));
     if (!file.startsWith(SITE)) {
       response.writeHead(403).end();
       return;
     }
+    let body;
     try {
-      const body = readFileSync(file.endsWith("/") ? join(file, "index.html") : file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" });
-      response.end(body);
+      body = served.get(inSite) ?? readFileSync(file.endsWith("/") ? join(file, "index.html") : file);
     } catch {
       response.writeHead(404).end();
+      return;
     }
+    const type = TYPES[extname(file)] ?? "application/octet-stream";
+    if (cutShort.has(inSite)) {
+      response.writeHead(200, { "Content-Type": type, "Content-Length": body.length });
+      response.write(body.subarray(0, cutShort.get(inSite)), () => response.destroy());
+      return;
+    }
+    response.writeHead(200, { "Content-Type": type });
+    response.end(body);
   });
   await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -383,6 +391,69 @@ async function expectRunCases(page) {
   for (const [i, { expected, ...run }] of RUN_CASES.entries()) {
     assert.deepEqual(results[i], expected, JSON.stringify(run));
   }
+}
+
+// A compiler download cut short, then the server mended: the check of that
+// name below, in `page`, a ready page of the served site.
+async function downloadCutShort(page, engine) {
+  // The compiler's largest file, cut after 4 MiB of its 22 MB.
+  const file = "vendor/clang/llvm.core.wasm.gz";
+  // The bytes a first Build fetches: the compiler's, compressed, and the
+  // precompiled header's, fetched beside them.
+  const compressed = JSON.parse(readFileSync(join(SITE, "vendor/clang/files.json"), "utf8")).gzip;
+  const header = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8"));
+  const total = (Object.values(compressed).reduce((sum, size) => sum + size, 0) + header.size +
+    statSync(join(SITE, header.header)).size) / 1e6;
+  const keptUrls = () => page.evaluate(async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url));
+  const build = async () => {
+    await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
+    await page.press("Enter");
+  };
+  const built = () => waitFor(page, async () => {
+    const text = document.querySelector("#array_demo .build-status").textContent;
+    return /^(Built|The build failed|The page could not build|Build stopped)/.test(text) ? text : null;
+  }, null, "array_demo's build to end");
+  await page.click("#array_demo details.source summary");
+  await editorOpen(page, "array_demo");
+  // As at a first visit: nothing of the compiler kept.
+  await page.evaluate(async () => caches.delete("compiler-v2"));
+  cutShort.set(file, 4 * MiB);
+  let said;
+  try {
+    await build();
+    said = await built();
+  } finally {
+    cutShort.clear();
+  }
+  const arrived = Number(/ after ([\d.]+) MB of /.exec(said)?.[1]);
+  assert.equal(said, "The page could not build array_demo: the compiler could not be fetched: the connection broke " +
+    `after ${arrived.toFixed(1)} MB of ${total.toFixed(1)} MB; the next Build fetches it again.`);
+  // The bytes counted as they reached the page: what the browser passed on
+  // of the 4 MiB before the connection closed, and the files before it.
+  assert.ok(arrived < total, said);
+  assert.deepEqual((await keptUrls()).filter((url) => url.includes("/llvm.core.wasm?")), []);
+  assert.deepEqual(await page.evaluate(async () => [
+    document.querySelector("#array_demo [data-action=build]").disabled,
+    document.querySelector("#array_demo progress").hidden,
+  ]), [false, true]);
+
+  // The server mended: the next Build fetches the compiler again.
+  await build();
+  if (!ENGINES[engine].builds) {
+    await waitFor(page, async () => document.querySelector("#array_demo .build-status").textContent.startsWith("Fetching the compiler"));
+    await page.click("#array_demo [data-action=stop-build]");
+    assert.match(await built(), /^Build stopped after/);
+    return;
+  }
+  assert.match(await built(), /^Built in [\d.]+ s \(0 errors, 0 warnings\); Run runs this build\.$/);
+  assert.ok((await keptUrls()).some((url) => url.includes("/llvm.core.wasm?sha256=")));
+  await page.click("#array_demo [data-action=run]");
+  await waitForStatus(page, "array_demo", /^Exit status 0/);
+  assert.deepEqual(await page.evaluate(async () => [
+    document.querySelector("#array_demo pre.stdout").textContent,
+    document.querySelector("#array_demo .runs").textContent.startsWith("Run runs your build of"),
+  ]), [TRANSCRIPT, true]);
+  await page.evaluate(async () => window.playground.reset("array_demo"));
 }
 
 // The checks, each on a fresh page. `open(query)` opens the served site
@@ -625,27 +696,32 @@ const CHECKS = {
     const page = await open();
     const measured = await page.evaluate(async ({ url, fnvSource }) => {
       const fnv = new Function(`return (${fnvSource})`)();
-      const files = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
+      const input = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const directory = new window.playground.WorkingDirectory({ "input.txt": input });
       const times = [];
       let result;
       for (let run = 0; run < 6; run++) {
         const start = performance.now();
-        // As the page's Run button does, the result before is given back
-        // once a new one replaces it (here, before: only the last is read).
-        if (result !== undefined) window.playground.release(result);
-        result = await window.playground.run("oddeven_split", { files });
+        // The outputs of the run before deleted, as Delete in the page
+        // does: the directory's memory for the next runs, and each run
+        // given input.txt alone.
+        directory.delete("odd.dat");
+        directory.delete("even.dat");
+        result = await window.playground.run("oddeven_split", { directory });
         times.push(performance.now() - start);
       }
+      const file = (name) => ({ size: directory.sizeOf(name), fnv: fnv(directory.read(name)) });
       return {
         first: times[0],
         milliseconds: times.slice(1).sort((a, b) => a - b)[2],
-        bytes: files["input.txt"].byteLength,
+        bytes: input.byteLength,
         status: result.status,
         stderr: new TextDecoder().decode(result.stderr),
         stdout: result.stdout.byteLength,
-        input: result.files["input.txt"] === files["input.txt"] || fnv(result.files["input.txt"]),
-        odd: { size: result.files["odd.dat"].byteLength, fnv: fnv(result.files["odd.dat"]) },
-        even: { size: result.files["even.dat"].byteLength, fnv: fnv(result.files["even.dat"]) },
+        names: directory.names(),
+        input: fnv(directory.read("input.txt")) === fnv(input),
+        odd: file("odd.dat"),
+        even: file("even.dat"),
       };
     }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
     figures["16 MiB split"] = `${measured.milliseconds.toFixed(0)} ms (first run ${measured.first.toFixed(0)} ms)`;
@@ -656,64 +732,90 @@ const CHECKS = {
         : `${(measured.milliseconds / native).toFixed(2)}x, first run ${(measured.first / native).toFixed(2)}x (native ${native.toFixed(0)} ms)`;
     assert.equal(measured.bytes, LARGE.length);
     assert.deepEqual({ ...measured, milliseconds: 0, first: 0 }, {
-      milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0, input: true, ...LARGE_EXPECTED,
+      milliseconds: 0, first: 0, bytes: LARGE.length, status: 0, stderr: "", stdout: 0,
+      names: ["even.dat", "input.txt", "odd.dat"], input: true, ...LARGE_EXPECTED,
     });
   },
 
-  async "window.playground.run: a result is the caller's until given back, and only what the runs made is taken"({ open }) {
+  async "window.playground.run: plain files stay the caller's; a working directory is updated in place, keeping what changed during the run"({ open }) {
     const page = await open();
-    const seen = await page.evaluate(async () => {
+    const seen = await page.evaluate(async ({ url, fnvSource }) => {
+      const fnv = new Function(`return (${fnvSource})`)();
       const text = (bytes) => new TextDecoder().decode(bytes);
-      const split = (input) => window.playground.run("oddeven_split", { files: { "input.txt": input } });
-      const shown = (result) => Object.fromEntries(Object.entries(result.files).map(([name, bytes]) => [name, text(bytes)]));
-      // Large enough for the kept buffers, and each run's outputs of another size.
-      const numbers = (count, first) => Array.from({ length: count }, (_, i) => first + i);
+      const numbers = (count, first) => Array.from({ length: count }, (_, i) => first + i).join(" ");
       const expected = (count, first) => {
-        const all = numbers(count, first);
-        return {
-          "input.txt": all.join(" "),
-          "odd.dat": all.filter((n) => n % 2 !== 0).map((n) => `${n} `).join(""),
+        const all = numbers(count, first).split(" ").map(Number);
+        return JSON.stringify({
           "even.dat": all.filter((n) => n % 2 === 0).map((n) => `${n} `).join(""),
-        };
+          "input.txt": numbers(count, first),
+          "odd.dat": all.filter((n) => n % 2 !== 0).map((n) => `${n} `).join(""),
+        });
       };
-      const same = (result, count, first) => JSON.stringify(shown(result)) === JSON.stringify(expected(count, first));
-      const held = await split(numbers(40000, 1).join(" "));
-      const input = new TextEncoder().encode(numbers(30000, 7).join(" "));
-      const second = await split(input);
-      const third = await split(numbers(20000, 2).join(" "));
-      const heldAfterRuns = same(held, 40000, 1);
-      window.playground.release(second, { files: { "mine.txt": input } });
-      const afterRelease = {
-        given: second.files["input.txt"] === input && text(input).startsWith("7 8 9 "),
-        odd: second.files["odd.dat"].byteLength,
-        even: second.files["even.dat"].byteLength,
-      };
-      const fourth = await split(numbers(30000, 3).join(" "));
+      const shown = (files) => JSON.stringify(Object.fromEntries(Object.entries(files).sort().map(([name, bytes]) => [name, text(bytes)])));
+      // A plain run's files, held through the runs below, and the bytes it was given.
+      const given = new TextEncoder().encode(numbers(40000, 1));
+      const held = await window.playground.run("oddeven_split", { files: { "input.txt": given } });
+      // A directory run again and again, its outputs of another size each
+      // time: each run's replace those before, whose memory the next runs
+      // write into. What it hands out (a read) is a copy.
+      const directory = new window.playground.WorkingDirectory();
+      const runs = [];
+      let copy;
+      for (const [count, first] of [[30000, 7], [20000, 2], [50000, 3], [30000, 5], [60000, 4]]) {
+        directory.write("input.txt", numbers(count, first));
+        const result = await window.playground.run("oddeven_split", { directory });
+        runs.push([result.status, Object.hasOwn(result, "files"), shown(directory.files()) === expected(count, first)]);
+        copy ??= directory.read("odd.dat");
+      }
+      // input.txt typed anew and odd.dat deleted while a 16 MiB split goes:
+      // both stay so, and even.dat is the run's.
+      directory.write("input.txt", new Uint8Array(await (await fetch(url)).arrayBuffer()));
+      let ended = false;
+      const running = window.playground.run("oddeven_split", { directory }).then(() => {
+        ended = true;
+      });
+      await new Promise((started) => setTimeout(started, 0));
+      const changedBeforeTheEnd = !ended;
+      directory.write("input.txt", "1 2");
+      directory.delete("odd.dat");
+      await running;
       return {
-        heldAfterRuns,
-        third: same(third, 20000, 2),
-        afterRelease,
-        fourth: same(fourth, 30000, 3),
-        heldAtEnd: same(held, 40000, 1),
+        runs,
+        changedBeforeTheEnd,
+        during: {
+          names: directory.names(),
+          input: text(directory.read("input.txt")),
+          even: { size: directory.sizeOf("even.dat"), fnv: fnv(directory.read("even.dat")) },
+        },
+        copy: text(copy) === JSON.parse(expected(30000, 7))["odd.dat"],
+        held: shown(held.files) === expected(40000, 1) && held.files["input.txt"] === given,
+        given: text(given) === numbers(40000, 1),
       };
-    });
+    }, { url: `${origin}/large/16`, fnvSource: FNV_IN_PAGE });
     assert.deepEqual(seen, {
-      heldAfterRuns: true,
-      third: true,
-      afterRelease: { given: true, odd: 0, even: 0 },
-      fourth: true,
-      heldAtEnd: true,
+      runs: Array(5).fill([0, false, true]),
+      changedBeforeTheEnd: true,
+      during: { names: ["even.dat", "input.txt"], input: "1 2", even: LARGE_EXPECTED.even },
+      copy: true,
+      held: true,
+      given: true,
     });
   },
 
-  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, engine, figures }) {
+  async "the page answers through a 48 MiB split, and a 256 MiB split stops within a second of its abort"({ open, figures }) {
     const page = await open();
-    // The timer's waits while the split runs, against the idle page's.
-    const gaps = await answersThrough(page, async (origin) => {
-      const files = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
-      const split = await window.playground.run("oddeven_split", { files });
+    // The timer's waits while the split runs, against the idle page's. The
+    // input is fetched before the timer starts: reading a 48 MiB response
+    // into an ArrayBuffer holds WebKit's page thread for 0.1 to 1 s, and
+    // that is the test's own work, not the page's.
+    await page.evaluate(async ({ origin }) => {
+      window.testInput = { "input.txt": new Uint8Array(await (await fetch(`${origin}/large/48`)).arrayBuffer()) };
+    }, { origin });
+    const gaps = await answersThrough(page, async () => {
+      const split = await window.playground.run("oddeven_split", { files: window.testInput });
       return { status: split.status };
-    }, origin, "a 48 MiB split", ENGINES[engine].timerGap);
+    }, null, "a 48 MiB split");
+    await page.evaluate(() => delete window.testInput);
     const measured = await page.evaluate(async ({ origin }) => {
       const input = async (size) => ({ "input.txt": new Uint8Array(await (await fetch(`${origin}/large/${size}`)).arrayBuffer()) });
       // An abort half a second into a 256 MiB split.
@@ -893,6 +995,26 @@ const CHECKS = {
     if (said.startsWith("Ready")) assert.equal((await runInPage(site, [{ program: "array_demo" }]))[0].stdout, TRANSCRIPT);
     else assert.match(said, /Open playground.html instead/);
     await site.close();
+  },
+
+  async "a program of the list whose view exports no createView: the page names it and does not start"({ browser }) {
+    // string_demo's view as it was before the views agreed on one name.
+    const view = readFileSync(join(SITE, "views/string_demo.js"), "utf8");
+    served.set("views/string_demo.js", view.replace("export function createView(", "export function createStringDemoView("));
+    let page;
+    try {
+      page = await browser.open(`${origin}${SUBPATH}`);
+      const said = await waitFor(page, async () => {
+        const loading = document.getElementById("loading");
+        return loading.classList.contains("failed") ? loading.textContent : null;
+      }, null, "the page to refuse the program without a view");
+      assert.equal(said, 'The programs could not be loaded: this page has no view for the program "string_demo". ' +
+        "Serve this folder over HTTP (see the README).");
+      assert.equal(await page.evaluate(async () => document.querySelector("#array_demo [data-action=run]").disabled), true);
+    } finally {
+      served.clear();
+      await page?.close();
+    }
   },
 
   async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, engine, figures, timings }) {
@@ -1285,6 +1407,21 @@ const CHECKS = {
     }
   },
 
+  // In an engine that does not build here (engines.mjs), up to the next
+  // Build fetching the compiler again, stopped there. A page of its own:
+  // Firefox logs the broken download by itself (engines.mjs).
+  async "A compiler download cut short: Build says so in one sentence and keeps nothing of that file; the next Build fetches it again, and Run runs that build"({ browser, engine }) {
+    const page = await browser.open(`${origin}${SUBPATH}`);
+    try {
+      await waitFor(page, isReady, null, "the page to be ready");
+      await downloadCutShort(page, engine);
+      const logged = await page.messages();
+      assert.deepEqual(logged.filter((line) => !ENGINES[engine].logsBrokenDownload?.test(line)), [], "the page's console");
+    } finally {
+      await page.close();
+    }
+  },
+
   async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, engine, figures }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
@@ -1574,7 +1711,7 @@ const CHECKS = {
           return { status, drawn: stdout.textContent.length, more: stdout.querySelector(".capped button")?.textContent };
         }
       }
-    }, null, "showing 100 MB of output", ENGINES[engine].timerGap);
+    }, null, "showing 100 MB of output");
     figures["100 MB writer shown, longest timer gap"] = `${shown.busy.toFixed(0)} ms (idle ${shown.idle.toFixed(0)} ms)`;
     assert.match(shown.status, /^Exit status 0/);
     assert.ok(shown.drawn < 200 * 1024, shown.drawn);
@@ -1582,7 +1719,7 @@ const CHECKS = {
     const checked = await answersThrough(page, async () => {
       const rows = await window.playground.check("array_demo");
       return { rows: rows.map(({ name, same, differences }) => [name, same, Object.keys(differences), differences.stdout.line]) };
-    }, null, "checking 100 MB of output", ENGINES[engine].timerGap);
+    }, null, "checking 100 MB of output");
     figures["check of a 100 MB writer, longest timer gap"] = `${checked.busy.toFixed(0)} ms (idle ${checked.idle.toFixed(0)} ms)`;
     assert.deepEqual(checked.rows, [["its run", false, ["stdout"], 1]]);
     await page.evaluate(async () => window.playground.reset("array_demo"));
@@ -1593,10 +1730,15 @@ const CHECKS = {
     let page = await open();
     const online = await page.evaluate(async () => {
       const built = await window.playground.build("string_demo", {});
+      // ready resolves once the service worker is activating; it takes the
+      // page (clients.claim()) a moment later.
       await navigator.serviceWorker.ready;
-      return built.ok && navigator.serviceWorker.controller !== null;
+      if (navigator.serviceWorker.controller === null) {
+        await new Promise((taken) => navigator.serviceWorker.addEventListener("controllerchange", taken, { once: true }));
+      }
+      return { built: built.ok, controlled: navigator.serviceWorker.controller !== null };
     });
-    assert.equal(online, true);
+    assert.deepEqual(online, { built: true, controlled: true });
     await browser.offline(true);
     try {
       page = await open();

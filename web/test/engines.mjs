@@ -258,6 +258,10 @@ export const ENGINES = {
     launch: () => firefox(process.env.FIREFOX ?? "/usr/bin/firefox-esr"),
     suspends: true,
     builds: true,
+    // What Firefox logs by itself, as an uncaught error, when a download that
+    // WebAssembly.compileStreaming reads breaks off (the compiler's, cut short):
+    // the page's code rejects and says so, but cannot catch that report.
+    logsBrokenDownload: /^uncaught: Failed to read data from the ReadableStream: “TypeError: Error in input stream”\.$/,
   },
   webkit: {
     launch: () =>
@@ -267,16 +271,5 @@ export const ENGINES = {
       }),
     suspends: false,
     builds: true,
-    // The longest a 10 ms timer may wait while a 48 MiB split runs, or 100 MB
-    // of output is shown or checked, on an idle machine (100 ms elsewhere):
-    // WebKitGTK's page thread stopped 114 to 156 ms at times through that
-    // split once the page held the tasks, the kept builds and the
-    // per-program edits (15 to 50 ms on each of those branches alone; a
-    // pause of its garbage collector is suspected, not yet shown), and 219
-    // and 431 ms once each through the 100 MB rows in whole runs of the test
-    // at a load of 4 to 6 (at most 74 ms in eight runs of that writer alone).
-    // A page that did the split's work on its thread, or drew the 100 MB,
-    // would stop for seconds.
-    timerGap: 200,
   },
 };

@@ -1,15 +1,20 @@
 // The page's modules that need no browser, under Node: link.js (a case in a
 // URL and back), the runner's file storage (files.js), Check's comparison,
-// time limit and stop (check.js, with runs made up here) and the page's side
+// time limit and stop (check.js, with runs made up here), the page's side
 // of the compiler (compiler.js: builds in turn with a stand-in worker,
-// clang's diagnostics read). The site's modules
+// clang's diagnostics read), a run's working directory (programs.js,
+// with a stand-in worker: the directory updated in place, the memory of the
+// files it drops used again, the caller's never), and the site build's
+// page.mjs (the page made from the list of programs, their sections and
+// views). The site's modules
 // import the WASI shim from ./vendor/, as laid out in the built site; here a
 // scratch folder holds copies of them with the shim from node_modules.
 import assert from "node:assert/strict";
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, describe, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const SITE = fileURLToPath(new URL("../site/", import.meta.url));
@@ -488,5 +493,234 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     ]);
     // The column as the editor counts: "size_of_a" starts there.
     assert.equal(files["a/main.cpp"].split("\n")[1].indexOf("size_of_a") + 1, 31);
+  });
+});
+
+describe("page.mjs: the page made from the list of programs", () => {
+  // A page's folder as web/site lays it out: the template and, for each
+  // program, its section and view.
+  const PAGE_MJS = fileURLToPath(new URL("../page.mjs", import.meta.url));
+  const TEMPLATE = [
+    "<head>",
+    "<!-- @preloads: each program's -->",
+    '<link rel="modulepreload" href="programs.js">',
+    "</head>",
+    "<main>",
+    "<!-- @sections: each program's -->",
+    "</main>",
+    "",
+  ].join("\n");
+  const pageFolder = (programs, { template = TEMPLATE, section = {}, view = {} } = {}) => {
+    const folder = mkdtempSync(join(scratch, "page-"));
+    mkdirSync(join(folder, "views"));
+    writeFileSync(join(folder, "index.html"), template);
+    for (const program of programs) {
+      if (section[program] !== null) {
+        writeFileSync(join(folder, "views", `${program}.html`), section[program] ?? `<section id="${program}" class="program">\n  <p>${program}</p>\n</section>\n`);
+      }
+      if (view[program] !== null) {
+        writeFileSync(join(folder, "views", `${program}.js`), `export function createView() { return { program: "${program}" }; }\n`);
+      }
+    }
+    return folder;
+  };
+
+  test("the preloads and sections in the list's order, and each view by its program's name", async () => {
+    const { pageFiles } = await import(PAGE_MJS);
+    const folder = pageFolder(["zeta", "alpha"]);
+    const { html, views } = pageFiles(folder, ["zeta", "alpha"]);
+    assert.equal(html, [
+      "<head>",
+      '<link rel="preload" href="programs/zeta.wasm" as="fetch" crossorigin>',
+      '<link rel="preload" href="programs/alpha.wasm" as="fetch" crossorigin>',
+      '<link rel="modulepreload" href="programs.js">',
+      "</head>",
+      "<main>",
+      '<section id="zeta" class="program">\n  <p>zeta</p>\n</section>',
+      "",
+      '<section id="alpha" class="program">\n  <p>alpha</p>\n</section>',
+      "</main>",
+      "",
+    ].join("\n"));
+    // The module, beside the views as in the site, imports each view.
+    writeFileSync(join(folder, "program-views.js"), views);
+    const { VIEWS } = await import(pathToFileURL(join(folder, "program-views.js")).href);
+    assert.deepEqual(Object.keys(VIEWS), ["zeta", "alpha"]);
+    assert.deepEqual(Object.values(VIEWS).map((create) => create().program), ["zeta", "alpha"]);
+  });
+
+  test("a program without its section or view, a section under another id, a template without its markers: refused by name", async () => {
+    const { pageFiles } = await import(PAGE_MJS);
+    const refusals = [
+      [{ section: { hello: null } }, /^the program hello has no section: views\/hello\.html is missing$/],
+      [{ view: { hello: null } }, /^the program hello has no view: views\/hello\.js is missing$/],
+      [{ section: { hello: '<section id="hallo" class="program"></section>\n' } },
+        /^the program hello: views\/hello\.html does not open with <section id="hello"$/],
+      [{ section: { hello: '<div id="hello"><section id="hello"></section></div>\n' } }, /does not open with <section id="hello"/],
+      [{ template: TEMPLATE.replace(/^<!-- @sections.*\n/m, "") }, /^index\.html: no line <!-- @sections \.\.\. -->$/],
+      [{ template: `${TEMPLATE}<!-- @preloads again -->\n` }, /^index\.html: more than one line <!-- @preloads \.\.\. -->$/],
+    ];
+    for (const [fault, message] of refusals) {
+      assert.throws(() => pageFiles(pageFolder(["array_demo", "hello"], fault), ["array_demo", "hello"]), { message }, JSON.stringify(fault));
+    }
+  });
+
+  test("run by the site build, a program without a section fails it with one line that names it, and writes nothing", () => {
+    const folder = pageFolder(["array_demo", "hello"], { section: { hello: null } });
+    const site = join(folder, "site");
+    const ran = spawnSync(process.execPath, [PAGE_MJS, folder, site, "array_demo", "hello"], { encoding: "utf8" });
+    assert.deepEqual({ status: ran.status, stderr: ran.stderr, stdout: ran.stdout },
+      { status: 1, stderr: "page.mjs: the program hello has no section: views/hello.html is missing\n", stdout: "" });
+    assert.equal(existsSync(join(site, "index.html")), false);
+    assert.equal(spawnSync(process.execPath, [PAGE_MJS, folder, site, "array_demo"]).status, 0);
+    assert.equal(existsSync(join(site, "index.html")) && existsSync(join(site, "program-views.js")), true);
+  });
+});
+
+describe("programs.js: a working directory's files, and their memory", () => {
+  // A stand-in for a run's worker, whose program leaves the given files as
+  // they are and writes out.dat, input.txt's bytes reversed, some
+  // milliseconds later. It writes into the first store the page gives, or
+  // else into a new buffer of `room` bytes whose last byte is the run's
+  // number, so that a later run shows which memory it was given: `log`
+  // holds, for each run, the numbers of the stores it was given and of the
+  // buffer out.dat went to.
+  const PART = 1024 * 1024;
+  const log = [];
+  const numberOf = (view) => new Uint8Array(view.buffer).at(-1);
+  class RunWorker {
+    postMessage(data) {
+      if (data?.type !== "run") return;
+      const entry = { stores: data.stores.map(numberOf), wrote: null };
+      log.push(entry);
+      const files = Object.fromEntries(data.files.map(({ name }) => [name, { same: name }]));
+      for (const { name, at, size } of data.files) {
+        if (name !== "input.txt") continue;
+        const input = new Uint8Array(size);
+        for (let done = 0; done < size; done++) input[done] = new Uint8Array(data.parts[Math.floor((at + done) / PART)])[(at + done) % PART];
+        let store = data.stores[0];
+        if (store === undefined) {
+          store = new Uint8Array(data.room);
+          store[store.length - 1] = log.length;
+        }
+        entry.wrote = numberOf(store);
+        files["out.dat"] = store.subarray(0, size);
+        files["out.dat"].set(input.reverse());
+      }
+      const used = new Set(Object.values(files).map((file) => file.buffer));
+      const kept = [...data.parts, ...data.stores.map((store) => store.buffer).filter((buffer) => !used.has(buffer))];
+      const done = { status: 0, stdout: new Uint8Array(0), stderr: new Uint8Array(0), files };
+      setTimeout(() => this.onmessage?.({ data: { type: "done", result: done, kept } }), 20);
+    }
+    terminate() {}
+  }
+  // The page keeps less memory five seconds after its last run: that
+  // timer does not hold Node's process open here.
+  const { setTimeout: timer } = globalThis;
+  let saved;
+  let programs;
+  before(async () => {
+    saved = Object.getOwnPropertyDescriptor(globalThis, "Worker");
+    globalThis.Worker = RunWorker;
+    globalThis.setTimeout = (...args) => {
+      const made = timer(...args);
+      if (args[1] >= 1000) made.unref();
+      return made;
+    };
+    programs = await load("programs.js");
+  });
+  after(() => {
+    globalThis.setTimeout = timer;
+    if (saved === undefined) delete globalThis.Worker;
+    else Object.defineProperty(globalThis, "Worker", saved);
+  });
+  const split = (options) => programs.run(null, "split", options);
+  const shown = (directory) => Object.fromEntries(directory.names().map((name) => [name, text(directory.read(name))]));
+
+  test("a run updates its directory in place, what changed meanwhile stays, a stopped run leaves it; plain files are the caller's", async () => {
+    const directory = new programs.WorkingDirectory({ "input.txt": "1 2 3", "notes.txt": "mine" });
+    let changes = 0;
+    directory.addEventListener("change", () => changes++);
+    const first = await split({ directory });
+    assert.deepEqual([first.status, first.files, shown(directory), changes],
+      [0, undefined, { "input.txt": "1 2 3", "notes.txt": "mine", "out.dat": "3 2 1" }, 1]);
+
+    // Written, deleted and added while the run goes: the learner's, as now.
+    const running = split({ directory });
+    directory.write("input.txt", "4 5");
+    directory.delete("notes.txt");
+    directory.write("late.txt", bytes("late"));
+    await running;
+    assert.deepEqual(shown(directory), { "input.txt": "4 5", "late.txt": "late", "out.dat": "3 2 1" });
+
+    const controller = new AbortController();
+    const stopped = split({ directory, signal: controller.signal });
+    controller.abort();
+    await assert.rejects(stopped, { name: "AbortError" });
+    assert.deepEqual(shown(directory), { "input.txt": "4 5", "late.txt": "late", "out.dat": "3 2 1" });
+
+    // What it hands out is a copy; plain files come back as the caller's.
+    directory.read("input.txt").fill(0);
+    directory.files()["input.txt"].fill(0);
+    assert.equal(text(directory.read("input.txt")), "4 5");
+    assert.equal(await directory.blob("out.dat").text(), "3 2 1");
+    assert.equal(directory.blob("out.dat"), directory.blob("out.dat"));
+    const given = bytes("6 7");
+    const plain = await split({ files: { "input.txt": given } });
+    assert.deepEqual([plain.files["input.txt"] === given, text(plain.files["out.dat"])], [true, "7 6"]);
+    await assert.rejects(split({ directory, files: {} }), TypeError);
+  });
+
+  test("the files it drops serve the next runs, once no run of it goes; the caller's bytes and plain results never do", async () => {
+    // Larger than any buffer of the test before, so that only this test's
+    // memory fits these runs.
+    const given = bytes("8 ".repeat(100000));
+    const directory = new programs.WorkingDirectory({ "input.txt": given });
+    const read = (name) => text(directory.read(name));
+    const reversed = text(given.slice().reverse());
+
+    await split({ directory });
+    const first = log.at(-1).wrote;
+    const copy = directory.read("out.dat");
+    directory.delete("out.dat");
+    await split({ directory });
+    assert.equal(log.at(-1).wrote, first, "a deleted file's memory is the next run's");
+    assert.equal(text(copy), reversed);
+
+    // A plain run's files stay the caller's: its out.dat is never given to
+    // a later run.
+    const plain = await split({ files: { "input.txt": given } });
+    const plainMemory = log.at(-1).wrote;
+    assert.notEqual(plainMemory, first);
+
+    // A file that a run replaces comes back at that run's end: here out.dat
+    // goes to the run as a file too, so its output needs a larger buffer.
+    await split({ directory });
+    const second = log.at(-1).wrote;
+    assert.notEqual(second, first);
+    directory.delete("out.dat");
+    await split({ directory });
+    assert.deepEqual(log.at(-1).stores.sort(), [first, second].sort());
+
+    // Deleted while a run of the directory goes, a file is still being
+    // copied for it: another run gets its memory only after that run ends.
+    const going = split({ directory });
+    const held = log.at(-1).wrote;
+    directory.delete("out.dat");
+    await split({ files: { "input.txt": given } });
+    assert.ok(!log.at(-1).stores.includes(held), JSON.stringify(log.at(-1)));
+    await going;
+    directory.delete("out.dat");
+    await split({ directory });
+    assert.ok(log.at(-1).stores.includes(held), JSON.stringify(log.at(-1)));
+
+    assert.equal(read("input.txt"), text(given));
+    assert.equal(read("out.dat"), reversed);
+    // Emptied, the directory gives back its own memory alone.
+    directory.clear();
+    await split({ files: { "input.txt": given } });
+    assert.ok(log.every((entry) => !entry.stores.includes(plainMemory)));
+    assert.equal(text(plain.files["out.dat"]), reversed);
+    assert.equal(text(given), "8 ".repeat(100000));
   });
 });

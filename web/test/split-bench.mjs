@@ -1,8 +1,9 @@
 // The 16 MiB split of the browser test, timed in built sites side by side:
 // each round opens a fresh page of each site in turn (the order reversed
 // every other round), runs oddeven_split on the input once and then RUNS - 1
-// times more through window.playground.run, each result given back before
-// the next run, as the page does, and prints for each run its time inside
+// times more through window.playground.run, in a working directory whose
+// outputs are deleted before each run (their memory serves that run), as
+// the browser test does, and prints for each run its time inside
 // the page and, for the whole browser (every thread of every Chromium
 // process, from /proc), the processor time and the minor page faults it
 // took. On a machine with other work, the processor time and the faults
@@ -131,7 +132,26 @@ for (let round = 0; round < Number(rounds); round++) {
     await page.goto(`${site.origin}${SUBPATH}`);
     await page.waitForFunction(isReady, null, { timeout: 60000, polling: 50 });
     await page.evaluate(async (url) => {
-      window.benchFiles = { "input.txt": new Uint8Array(await (await fetch(url)).arrayBuffer()) };
+      const input = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const { WorkingDirectory } = window.playground;
+      // A site from before the working directory (a baseline): each run's
+      // result given back before the next with release(), as its browser
+      // test did.
+      if (WorkingDirectory === undefined) {
+        let result;
+        window.benchRun = async () => {
+          if (result !== undefined) window.playground.release(result);
+          result = await window.playground.run("oddeven_split", { files: { "input.txt": input } });
+          return result.status;
+        };
+        return;
+      }
+      const directory = new WorkingDirectory({ "input.txt": input });
+      window.benchRun = async () => {
+        directory.delete("odd.dat");
+        directory.delete("even.dat");
+        return (await window.playground.run("oddeven_split", { directory })).status;
+      };
     }, `${site.origin}/input`);
     const runs = [];
     for (let run = 0; run < RUNS; run++) {
@@ -139,9 +159,8 @@ for (let round = 0; round < Number(rounds); round++) {
       const before = usage(pids);
       const ms = await page.evaluate(async () => {
         const start = performance.now();
-        if (window.benchResult !== undefined) window.playground.release(window.benchResult);
-        window.benchResult = await window.playground.run("oddeven_split", { files: window.benchFiles });
-        if (window.benchResult.status !== 0) throw new Error(`oddeven_split ended with ${window.benchResult.status}`);
+        const status = await window.benchRun();
+        if (status !== 0) throw new Error(`oddeven_split ended with ${status}`);
         return performance.now() - start;
       });
       const after = usage(pids);

@@ -1,7 +1,7 @@
 // array_demo's section: run it, read what it printed.
 import { control, runFromButton, showLink, showResult } from "./common.js";
 
-export function createArrayDemoView({ playground, editsOf }) {
+export function createView({ playground, editsOf }) {
   control("array_demo", "run").addEventListener("click", () =>
     runFromButton("array_demo", "nothing of it is shown.", async (signal, start) => {
       const result = await playground.run("array_demo", { signal });

@@ -10,13 +10,12 @@ const BLOCK = 64;
 // Where the site holds the reading guide (web/CMakeLists.txt copies it).
 const GUIDE = "guide/oddeven_split.txt";
 
-// Adds "Look inside" to oddeven_split's section. `inputOf()` gives the bytes
-// of input.txt as they are now (undefined without one). The picture is
-// drawn again whenever it is open and the chosen block changes, or
-// `directory` (an EventTarget) tells a "change" of the working directory. The
-// picture is no live region (a screen reader would read its 45 lines at
-// each key); a short status line says when it was drawn anew.
-export function createLookInside({ inputOf, directory, embedded }) {
+// Adds "Look inside" to oddeven_split's section, for input.txt of
+// `directory` (the section's WorkingDirectory). The picture is drawn again
+// whenever it is open and the chosen block changes, or the directory tells
+// a "change". The picture is no live region (a screen reader would read its
+// 45 lines at each key); a short status line says when it was drawn anew.
+export function createLookInside({ directory, embedded }) {
   const place = section("oddeven_split");
   const details = document.createElement("details");
   details.className = "look-inside";
@@ -68,18 +67,18 @@ export function createLookInside({ inputOf, directory, embedded }) {
   async function draw() {
     if (!details.open) return;
     const mine = ++drawing;
-    const input = inputOf() ?? new Uint8Array(0);
-    const blocks = Math.ceil(input.byteLength / BLOCK);
+    const size = directory.sizeOf("input.txt") ?? 0;
+    const blocks = Math.ceil(size / BLOCK);
     number.max = String(Math.max(blocks, 1));
     const chosen = Math.min(Math.max(Number.parseInt(number.value, 10) || 1, 1), Math.max(blocks, 1));
     const from = (chosen - 1) * BLOCK;
     count.textContent =
       blocks === 0
         ? " (input.txt is empty or missing: below, the reading guide's own block)"
-        : ` of ${blocks}: bytes ${from} to ${Math.min(from + BLOCK, input.byteLength) - 1} of input.txt. ` +
+        : ` of ${blocks}: bytes ${from} to ${Math.min(from + BLOCK, size) - 1} of input.txt. ` +
           "(The program's own blocks start where the region before ended, not every 64 bytes.)";
     try {
-      const text = await picture(input.subarray(from, from + BLOCK), embedded);
+      const text = await picture(directory.read("input.txt", from, from + BLOCK) ?? new Uint8Array(0), embedded);
       if (mine !== drawing || drawn.textContent === text) return;
       drawn.textContent = text;
       said.textContent = blocks === 0 ? "The picture shows the reading guide's block." : `The picture shows block ${chosen} of ${blocks}.`;

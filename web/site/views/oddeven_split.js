@@ -1,5 +1,6 @@
-// oddeven_split's section: a working directory that stays between runs, with
-// input.txt editable, and every file shown and downloadable.
+// oddeven_split's section: a working directory that stays between runs (a
+// playground.WorkingDirectory, which holds the files), with input.txt
+// editable, and every file shown and downloadable.
 import { siteText } from "../site-files.js";
 import { control, runFromButton, section, showLink, showResult } from "./common.js";
 import { createLookInside } from "./look_inside.js";
@@ -9,57 +10,52 @@ const decoder = new TextDecoder();
 const LARGEST_EDITABLE = 256 * 1024;
 const PREVIEW = 4096;
 
-export function createOddevenSplitView({ playground, editsOf }) {
-  const directory = new Map();
+export function createView({ playground, editsOf }) {
+  const directory = new playground.WorkingDirectory();
   const inputText = document.getElementById("input-text");
   const list = section("oddeven_split").querySelector(".files");
   let example = new Uint8Array(0);
 
-  // A download URL per file's bytes, made when first asked for and kept
-  // while those bytes are in the directory: typing into input.txt makes
-  // none, its link gets one when followed.
+  // A download URL per file as it is (the directory's Blob of it), made
+  // when first asked for and kept while the file stays so: typing into
+  // input.txt makes none, its link gets one when followed.
   const urls = new Map();
-  const urlOf = (data) => {
-    let url = urls.get(data);
+  const urlOf = (name) => {
+    const blob = directory.blob(name);
+    let url = urls.get(blob);
     if (url === undefined) {
-      url = URL.createObjectURL(new Blob([data], { type: "application/octet-stream" }));
-      urls.set(data, url);
+      url = URL.createObjectURL(blob);
+      urls.set(blob, url);
     }
     return url;
   };
   const forgetUrls = () => {
-    const held = new Set(directory.values());
-    for (const [data, url] of urls) {
-      if (!held.has(data)) {
+    const held = new Set(directory.names().map((name) => directory.blob(name)));
+    for (const [blob, url] of urls) {
+      if (!held.has(blob)) {
         URL.revokeObjectURL(url);
-        urls.delete(data);
+        urls.delete(blob);
       }
     }
   };
 
   function showInputText() {
-    const input = directory.get("input.txt");
+    const size = directory.sizeOf("input.txt");
     inputText.readOnly = false;
     inputText.placeholder = "No input.txt in the working directory: type here to create it.";
-    if (input === undefined) {
+    if (size === undefined) {
       inputText.value = "";
-    } else if (input.byteLength > LARGEST_EDITABLE) {
+    } else if (size > LARGEST_EDITABLE) {
       inputText.readOnly = true;
-      inputText.value = `input.txt holds ${input.byteLength} bytes, too many to edit here; Example or Empty the directory starts afresh.`;
+      inputText.value = `input.txt holds ${size} bytes, too many to edit here; Example or Empty the directory starts afresh.`;
     } else {
-      inputText.value = decoder.decode(input);
+      inputText.value = decoder.decode(directory.read("input.txt"));
     }
   }
 
-  const sizeText = (data) => `${data.byteLength} ${data.byteLength === 1 ? "byte" : "bytes"}`;
-
-  // Told of every change of the working directory (a run, an upload,
-  // Example, Delete, typing): Look inside.
-  const directoryChanges = new EventTarget();
-  const changed = () => directoryChanges.dispatchEvent(new Event("change"));
+  const sizeText = (size) => `${size} ${size === 1 ? "byte" : "bytes"}`;
 
   function showFiles() {
-    changed();
     forgetUrls();
     list.replaceChildren();
     if (directory.size === 0) {
@@ -67,8 +63,8 @@ export function createOddevenSplitView({ playground, editsOf }) {
       nothing.textContent = "(empty)";
       list.append(nothing);
     }
-    for (const name of [...directory.keys()].sort()) {
-      const data = directory.get(name);
+    for (const name of directory.names().sort()) {
+      const bytes = directory.sizeOf(name);
       const item = document.createElement("li");
       const heading = document.createElement("div");
       heading.className = "file-heading";
@@ -77,15 +73,15 @@ export function createOddevenSplitView({ playground, editsOf }) {
       const size = document.createElement("span");
       size.className = "size";
       size.dataset.file = name;
-      size.textContent = sizeText(data);
+      size.textContent = sizeText(bytes);
       const download = document.createElement("a");
-      download.href = urlOf(data);
+      download.href = urlOf(name);
       download.download = name;
       download.textContent = "Download";
       download.setAttribute("aria-label", `Download ${name}`);
       // The bytes of now, should they have changed since it was shown.
       download.addEventListener("click", () => {
-        if (directory.has(name)) download.href = urlOf(directory.get(name));
+        if (directory.has(name)) download.href = urlOf(name);
       });
       const remove = document.createElement("button");
       remove.type = "button";
@@ -105,9 +101,9 @@ export function createOddevenSplitView({ playground, editsOf }) {
         content.setAttribute("role", "region");
         content.setAttribute("aria-label", `Contents of ${name}`);
         content.dataset.file = name;
-        content.textContent = decoder.decode(data.subarray(0, PREVIEW));
-        if (data.byteLength > PREVIEW) content.textContent += `… (${data.byteLength - PREVIEW} more bytes)`;
-        if (data.byteLength === 0) content.classList.add("empty");
+        content.textContent = decoder.decode(directory.read(name, 0, PREVIEW));
+        if (bytes > PREVIEW) content.textContent += `… (${bytes - PREVIEW} more bytes)`;
+        if (bytes === 0) content.classList.add("empty");
         item.append(content);
       }
       list.append(item);
@@ -118,24 +114,23 @@ export function createOddevenSplitView({ playground, editsOf }) {
   // only when input.txt appears.
   inputText.addEventListener("input", () => {
     const existed = directory.has("input.txt");
-    directory.set("input.txt", encoder.encode(inputText.value));
-    changed();
+    directory.write("input.txt", inputText.value);
     const size = list.querySelector('.size[data-file="input.txt"]');
-    if (existed && size !== null) size.textContent = sizeText(directory.get("input.txt"));
+    if (existed && size !== null) size.textContent = sizeText(directory.sizeOf("input.txt"));
     else showFiles();
   });
 
   document.getElementById("input-upload").addEventListener("change", async (event) => {
     const [file] = event.target.files;
     if (file === undefined) return;
-    directory.set("input.txt", new Uint8Array(await file.arrayBuffer()));
+    directory.write("input.txt", new Uint8Array(await file.arrayBuffer()));
     event.target.value = "";
     showInputText();
     showFiles();
   });
 
   control("oddeven_split", "example").addEventListener("click", () => {
-    directory.set("input.txt", example);
+    directory.write("input.txt", example);
     showInputText();
     showFiles();
   });
@@ -151,23 +146,11 @@ export function createOddevenSplitView({ playground, editsOf }) {
       "oddeven_split",
       "its files are dropped, and the working directory is as it was before the run.",
       async (signal, start) => {
-        const given = new Map(directory);
-        const result = await playground.run("oddeven_split", { files: Object.fromEntries(given), signal });
+        // The run's files replace the directory's, but for what the user
+        // changed while it went (an edit of input.txt, an upload, a
+        // deletion), which stays.
+        const result = await playground.run("oddeven_split", { directory, signal });
         const milliseconds = performance.now() - start;
-        // The run's directory, but for what the user changed while it went
-        // (an edit of input.txt, an upload, a deletion), which stays.
-        const after = new Map(Object.entries(result.files));
-        for (const name of new Set([...given.keys(), ...directory.keys()])) {
-          if (directory.get(name) === given.get(name)) continue;
-          if (directory.has(name)) after.set(name, directory.get(name));
-          else after.delete(name);
-        }
-        directory.clear();
-        for (const [name, data] of [...after].sort(([a], [b]) => (a < b ? -1 : 1))) directory.set(name, data);
-        // The files no longer shown serve the next runs.
-        const still = new Set([...directory.values()].map((data) => data.buffer));
-        const gone = [...given, ...Object.entries(result.files)].filter(([, data]) => !still.has(data.buffer));
-        playground.release(...gone.map(([name, data]) => ({ files: { [name]: data } })));
         showResult("oddeven_split", result, milliseconds);
         showInputText();
         showFiles();
@@ -176,7 +159,7 @@ export function createOddevenSplitView({ playground, editsOf }) {
   );
 
   control("oddeven_split", "link").addEventListener("click", () =>
-    showLink(playground, editsOf, "oddeven_split", { program: "oddeven_split", files: Object.fromEntries(directory) }),
+    showLink(playground, editsOf, "oddeven_split", { program: "oddeven_split", files: directory.files() }),
   );
 
   // The example input.txt, in the directory once it is read.
@@ -184,14 +167,13 @@ export function createOddevenSplitView({ playground, editsOf }) {
     .then((text) => encoder.encode(text), () => new Uint8Array(0))
     .then((bytes) => {
       example = bytes;
-      directory.set("input.txt", example);
+      directory.write("input.txt", example);
       showInputText();
       showFiles();
     });
 
   createLookInside({
-    inputOf: () => directory.get("input.txt"),
-    directory: directoryChanges,
+    directory,
     embedded: window.playgroundEmbedded?.programs,
   });
 
@@ -201,7 +183,7 @@ export function createOddevenSplitView({ playground, editsOf }) {
     // A link's case: its files in the working directory.
     openCase(held) {
       directory.clear();
-      for (const [name, data] of Object.entries(held.files)) directory.set(name, data);
+      for (const [name, data] of Object.entries(held.files)) directory.write(name, data);
       showInputText();
       showFiles();
     },

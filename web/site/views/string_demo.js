@@ -151,7 +151,7 @@ class TerminalSession {
   }
 }
 
-export function createStringDemoView({ playground, editsOf }) {
+export function createView({ playground, editsOf }) {
   const place = section("string_demo").querySelector(".terminal");
   const status = section("string_demo").querySelector(".status");
   const terminal = new Terminal({
