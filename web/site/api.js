@@ -36,21 +36,25 @@ export function createPlayground({ embedded }) {
   // the browser cannot read them back, the original runs, and the page says
   // which one Run runs.
   // A browser whose storage never answers (seen in automated sessions)
-  // holds the page no longer than RESTORE_WAIT ms.
+  // holds the page no longer than RESTORE_WAIT ms. The builds read back in
+  // time are compiled, however long that takes: WebKit's compile of one
+  // can wait seconds behind the compiler's (docs/performance.md), and the
+  // page would then say that Run runs the original.
   const restored =
     embedded !== undefined
       ? Promise.resolve()
       : Promise.race([
-          keptBuilds(PROGRAMS).then(
-            async (kept) => {
-              for (const [program, { wasm, at, files }] of Object.entries(kept)) {
-                built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
-              }
-            },
-            () => {},
+          keptBuilds(PROGRAMS).catch(() => ({})),
+          new Promise((given) => setTimeout(() => given({}), RESTORE_WAIT)),
+        ]).then((kept) =>
+          Promise.all(
+            Object.entries(kept).map(async ([program, { wasm, at, files }]) => {
+              // One that no longer compiles is left out; the original runs.
+              const module = await WebAssembly.compile(wasm).catch(() => null);
+              if (module !== null) built[program] ??= { module, at, files };
+            }),
           ),
-          new Promise((given) => setTimeout(given, RESTORE_WAIT)),
-        ]);
+        );
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
