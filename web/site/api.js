@@ -2,7 +2,7 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
-import { build, compilerUnavailable, originalSources } from "./compiler.js";
+import { build, compilerUnavailable, originalSources, prepare } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { caseLink } from "./link.js";
@@ -36,21 +36,25 @@ export function createPlayground({ embedded }) {
   // the browser cannot read them back, the original runs, and the page says
   // which one Run runs.
   // A browser whose storage never answers (seen in automated sessions)
-  // holds the page no longer than RESTORE_WAIT ms.
+  // holds the page no longer than RESTORE_WAIT ms. The builds read back in
+  // time are compiled, however long that takes: WebKit's compile of one
+  // can wait seconds behind the compiler's (docs/performance.md), and the
+  // page would then say that Run runs the original.
   const restored =
     embedded !== undefined
       ? Promise.resolve()
       : Promise.race([
-          keptBuilds(PROGRAMS).then(
-            async (kept) => {
-              for (const [program, { wasm, at, files }] of Object.entries(kept)) {
-                built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
-              }
-            },
-            () => {},
+          keptBuilds(PROGRAMS).catch(() => ({})),
+          new Promise((given) => setTimeout(() => given({}), RESTORE_WAIT)),
+        ]).then((kept) =>
+          Promise.all(
+            Object.entries(kept).map(async ([program, { wasm, at, files }]) => {
+              // One that no longer compiles is left out; the original runs.
+              const module = await WebAssembly.compile(wasm).catch(() => null);
+              if (module !== null) built[program] ??= { module, at, files };
+            }),
           ),
-          new Promise((given) => setTimeout(given, RESTORE_WAIT)),
-        ]);
+        );
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
@@ -85,23 +89,38 @@ export function createPlayground({ embedded }) {
     // stop it. One build runs at a time: another waits its turn
     // (`onWaiting()` is called when it must, `onStart()` when it starts).
     // Resolves to {ok, diagnostics: [{file, line, column, severity,
-    // message}], notes, ms}; after ok, run() runs this build until
-    // reset(program). A failed build leaves the program that ran before.
+    // message}], notes, ms, spent}, `spent` saying where the time went
+    // (compiler-protocol.js's BUILT, with `worker`, the worker's whole
+    // time, and `program`, the build's result compiled here); after ok,
+    // run() runs this build until reset(program). A failed build leaves
+    // the program that ran before.
     async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
       const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
       sources.catch(() => {}); // said by build(), in its turn
       const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
+      const spent = { ...made.spent, worker: made.ms };
       if (made.ok) {
+        const compiling = performance.now();
         const module = await WebAssembly.compile(made.wasm);
+        spent.program = performance.now() - compiling;
         const at = new Date();
         built[program] = { module, at, files };
         // Kept for the next visit, while the build resolves; a browser that
         // refuses keeps it for this one.
         keepBuild(program, made.wasm, at, files).catch(() => {});
       }
-      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
+      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start, spent };
+    },
+
+    // prepareBuild(program): loads the compiler now, where the browser
+    // kept it from an earlier visit, and builds the program's original
+    // sources with it unseen, so that the first build finds it loaded and
+    // warm; resolves to {ready, ms} once done, see compiler.js.
+    prepareBuild(program) {
+      known(program);
+      return prepare(program);
     },
 
     // whyNoBuild(): why this page cannot build (opened from disk, the

@@ -689,7 +689,10 @@ export function createEditorViews({ playground }) {
       return opened;
     };
     details.addEventListener("toggle", () => {
-      if (details.open) editor.opened();
+      if (!details.open) return;
+      editor.opened();
+      // A learner who opens the sources builds soon.
+      playground.prepareBuild(program);
     });
   }
   return {
