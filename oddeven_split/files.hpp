@@ -136,12 +136,12 @@ inline int identify(int fd, FileIdentity& id)
     return 0;
 }
 
-// The size of the open file `fd` if it is a file on a disk, else 0.
-inline std::uint64_t bytes_held(int fd)
+// The size of the open file `fd` if it is a file on a disk, else `otherwise`.
+inline std::uint64_t regular_file_size(int fd, std::uint64_t otherwise)
 {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) != FILE_TYPE_DISK) {
-        return 0;
+        return otherwise;
     }
     const long long size = ::_filelengthi64(fd);
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
@@ -210,14 +210,14 @@ inline int identify(int fd, FileIdentity& id)
     return 0;
 }
 
-// The size of the open file `fd` if it is a regular file, else 0.
-inline std::uint64_t bytes_held(int fd)
+// The size of the open file `fd` if it is a regular file, else `otherwise`.
+inline std::uint64_t regular_file_size(int fd, std::uint64_t otherwise)
 {
     struct stat file {};
-    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_size <= 0) {
-        return 0;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        return otherwise;
     }
-    return static_cast<std::uint64_t>(file.st_size);
+    return file.st_size > 0 ? static_cast<std::uint64_t>(file.st_size) : 0;
 }
 
 // Empties the open file `fd` if it is a regular file that holds anything
@@ -295,8 +295,11 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     // Stores up to `capacity` bytes at `into` and returns how many: 0 at the
-    // end of the input, and from a read error on, which is logged once.
-    std::size_t read(char* into, std::size_t capacity)
+    // end of the input, and from a read error on, which is logged once,
+    // right after `before_logging()` (where a writer thread still writes
+    // what was read before, it waits for that: write_behind.hpp).
+    template <typename BeforeLogging>
+    std::size_t read(char* into, std::size_t capacity, BeforeLogging before_logging)
     {
         while (file_.error == 0) {
             const std::size_t part = capacity < system_io::largest_transfer ? capacity : system_io::largest_transfer;
@@ -305,10 +308,24 @@ public:
                 return static_cast<std::size_t>(got);
             }
             if (errno != EINTR) {
-                file_.fail(errno);
+                const int reason = errno;
+                before_logging();
+                file_.fail(reason);
             }
         }
         return 0;
+    }
+    std::size_t read(char* into, std::size_t capacity)
+    {
+        return read(into, capacity, [] {});
+    }
+
+    // How many bytes there are to read, where a look can tell: for a
+    // regular file, its size; for a pipe or a device, none (`unknown`).
+    static constexpr std::uint64_t unknown_size = ~std::uint64_t{0};
+    std::uint64_t size_to_read() const
+    {
+        return file_.error == 0 ? system_io::regular_file_size(file_.fd, unknown_size) : 0;
     }
 
     // Whether the file could not be opened or read.
@@ -352,7 +369,7 @@ public:
 
     // How many bytes the file holds that empty() would give back: 0 for a
     // pipe or a device.
-    std::uint64_t bytes_held() const { return file_.error == 0 ? system_io::bytes_held(file_.fd) : 0; }
+    std::uint64_t bytes_held() const { return file_.error == 0 ? system_io::regular_file_size(file_.fd, 0) : 0; }
 
     // Logs `reason`, from empty() or release(), as the file's failure; 0 is none.
     void note_failure(int reason)

@@ -23,8 +23,26 @@ constexpr std::size_t write_block_size = 64 * 1024;
 // kernels' stores of a whole block of input stay within it too.
 constexpr std::size_t batch_capacity = block_size;
 
-// Room for a full block, a batch after it, and the fixed-size copy that may end it.
-constexpr std::size_t block_room = write_block_size + batch_capacity + text_window + 1;
+// The fill at which a block is written: `full_at`, or a batch's size where
+// that is more. Each write takes that many bytes, so what stays in a block
+// after it is less than a batch, and the block holds less than its fill
+// before each batch. (Were the fill smaller than a batch, what stays would
+// grow by up to a batch each time, past any room.)
+constexpr std::size_t block_fill(std::size_t full_at)
+{
+    return full_at < batch_capacity ? batch_capacity : full_at;
+}
+
+// What a block holds past its fill at most: a batch, and the fixed-size copy
+// that may end it.
+constexpr std::size_t block_margin = batch_capacity + text_window + 1;
+
+// Room for a block that is full at `full_at` bytes.
+constexpr std::size_t block_room_for(std::size_t full_at)
+{
+    return block_fill(full_at) + block_margin;
+}
+constexpr std::size_t block_room = block_room_for(write_block_size);
 
 // The size of the buffer that a ParityWriter needs: a block for each file.
 constexpr std::size_t writer_buffer_size = 2 * block_room;
@@ -32,7 +50,10 @@ constexpr std::size_t writer_buffer_size = 2 * block_room;
 // `Sink` is an output file with
 //     void write(const char* data, std::size_t size)
 // which writes all the bytes or, after a failure that it reports itself,
-// drops them.
+// drops them; or one that a writer thread writes (write_behind.hpp), with
+//     char* hand_over(char* block, std::size_t size, std::size_t rest)
+// which takes the first `size` bytes of a block to be written and returns
+// the block to fill next, the `rest` bytes after them at its start.
 template <typename Sink>
 class ParityWriter {
 public:
@@ -88,15 +109,24 @@ public:
         char* odd_end_;
     };
 
-    // `buffer` holds writer_buffer_size bytes. A block is written once it
-    // holds `full_at` bytes, at most write_block_size (less in the tests, so
-    // that short inputs fill many blocks).
+    // `buffer` holds writer_buffer_size bytes or more. A block is written
+    // once it holds `full_at` bytes (block_fill), at most as many as two
+    // blocks in `buffer` can (write_block_size in writer_buffer_size; less in
+    // the tests, so that short inputs fill many blocks).
     ParityWriter(Sink& even_file, Sink& odd_file, std::span<char> buffer, std::size_t full_at = write_block_size)
+        : ParityWriter(even_file, odd_file, buffer.data(),
+              buffer.data() + block_room_for(fitting(full_at, buffer.size())), fitting(full_at, buffer.size()))
+    {
+    }
+
+    // The same with the blocks at `even_block` and `odd_block`, each of
+    // block_room_for(full_at) bytes.
+    ParityWriter(Sink& even_file, Sink& odd_file, char* even_block, char* odd_block, std::size_t full_at)
         : even_file_(even_file),
           odd_file_(odd_file),
-          full_at_(full_at < write_block_size ? full_at : write_block_size),
-          even_block_(buffer.data()),
-          odd_block_(buffer.data() + block_room),
+          full_at_(block_fill(full_at)),
+          even_block_(even_block),
+          odd_block_(odd_block),
           even_end_(even_block_),
           odd_end_(odd_block_)
     {
@@ -130,24 +160,36 @@ public:
 private:
     static std::size_t filled(const char* block, const char* end) { return static_cast<std::size_t>(end - block); }
 
+    // `full_at`, or less where two such blocks would not fit in `size` bytes.
+    static constexpr std::size_t fitting(std::size_t full_at, std::size_t size)
+    {
+        const std::size_t most = size / 2 - block_margin;
+        return full_at < most ? full_at : most;
+    }
+
     // Writes the first `size` bytes of the block to `file`, and moves the
-    // rest to the block's start.
-    static void write_block(Sink& file, char* block, char*& end, std::size_t size)
+    // rest to the block's start; or hands them over to be written, and goes
+    // on with the block it gets back, the rest at its start.
+    static void write_block(Sink& file, char*& block, char*& end, std::size_t size)
     {
         if (size == 0) {
             return;
         }
         const std::size_t rest = filled(block, end) - size;
-        file.write(block, size);
-        std::memmove(block, block + size, rest);
+        if constexpr (requires { file.hand_over(block, size, rest); }) {
+            block = file.hand_over(block, size, rest);
+        } else {
+            file.write(block, size);
+            std::memmove(block, block + size, rest);
+        }
         end = block + rest;
     }
 
     Sink& even_file_;
     Sink& odd_file_;
     std::size_t full_at_;
-    char* const even_block_;
-    char* const odd_block_;
+    char* even_block_;
+    char* odd_block_;
     char* even_end_;
     char* odd_end_;
 };

@@ -304,6 +304,9 @@ TEST(OddEvenReader, MatchesExtractionOnGeneratedInputs)
 
 // The files of a large input, which fills the writer's blocks many times:
 // numbers of every length and sign, with leading zeros, in every whitespace.
+// Blocks asked to be full at fewer bytes than a batch adds, too: they are
+// written at a batch's size, so that what stays unwritten never piles up past
+// a block's room into the other block.
 TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
 {
     std::mt19937 random(5);
@@ -319,7 +322,7 @@ TEST(OddEvenWriter, LargeInputSplitsAsTheTextbookLoop)
         text += std::to_string(kind >= 6 && n < 0 ? -n : n);
         text += separators[static_cast<std::size_t>(shape(random)) % std::size(separators)];
     }
-    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}});
+    expect_same_files(text, {{100, 4096}, {read_chunk_size, write_block_size}, {read_chunk_size, 1}, {7, 40}});
 }
 
 // A read error part-way through: every number that the bytes before it hold
@@ -427,6 +430,60 @@ TEST(OddEvenWriter, FailuresAreReportedInTheOrderTheyHappen)
         GTEST_SKIP() << skipped << " cases with a read error need C++ exceptions, which this build lacks";
     }
 }
+
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+// With a writer thread, the program makes what it makes on one thread with
+// blocks of the same size: the same files, byte for byte, and the same
+// reports in the same order, a read error after the failed writes of the
+// blocks handed over before it and before those of the blocks after it.
+// Small blocks, so that the four blocks go round the writer many times,
+// and the program's own; the failures of the test above, and none. With
+// blocks of 5000 bytes the writer is made late, so that a block whose
+// write fails is still on its way when the read fails.
+TEST(OddEvenWriter, WriterThreadMakesWhatOneThreadMakes)
+{
+    std::string text;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        text += std::to_string((i * 7919) % 100003 - 50000) + (i % 9 == 8 ? "\n" : " ");
+    }
+    const std::string stopped = text + "12 x 5";
+    struct Case {
+        const std::string* text;
+        std::size_t readable;
+        std::size_t even_room;
+        std::size_t odd_room;
+    };
+    const Case cases[] = {
+        {&text, never, never, never},
+        {&text, never, 70000, 10},
+        {&text, 250 * 1024, 10, never},
+        {&text, 100, 10, never},
+        {&text, 66000, 27000, never},  // even.dat full in a block handed over shortly before the read error
+        {&stopped, never, 10, 10},
+    };
+    for (const Case& c : cases) {
+        if (c.readable != never && !read_errors_modelled) {
+            continue;
+        }
+        SCOPED_TRACE("read error after " + std::to_string(c.readable) + ", room for " + std::to_string(c.even_room) +
+                     " even and " + std::to_string(c.odd_room) + " odd bytes");
+        for_each_kernel([&](auto kernel) {
+            using Kernel = decltype(kernel);
+            SCOPED_TRACE(std::string("kernel ") + Kernel::name);
+            for (const std::size_t full_at : {std::size_t{100}, std::size_t{5000}, behind_block_size}) {
+                SCOPED_TRACE("block full at " + std::to_string(full_at));
+                const WriteSetup setup{full_at, c.even_room, c.odd_room};
+                const SplitRun alone = split_with_program<Kernel>(*c.text, read_chunk_size, c.readable, setup);
+                const auto delay = std::chrono::microseconds(full_at == 5000 ? 100 : 0);
+                const SplitRun behind =
+                    split_writing_behind_with_program<Kernel>(*c.text, read_chunk_size, c.readable, setup, delay);
+                EXPECT_EQ(behind.files, alone.files);
+                EXPECT_EQ(behind.reports, alone.reports);
+            }
+        });
+    }
+}
+#endif
 
 // The lowest bit of the two's-complement value, read off the text: -7 is odd,
 // 0 and -8 are even.

@@ -25,6 +25,12 @@
 
 #include "../oddeven_split/kernels/kernel_choice.hpp"
 #include "../oddeven_split/split.hpp"
+#include "../oddeven_split/write_behind.hpp"
+
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+#include <chrono>
+#include <thread>
+#endif
 
 // The numbers read, as the text that `<<` writes for each, the file that
 // each goes to, and how and where the reading ended.
@@ -71,7 +77,9 @@ public:
     {
     }
 
-    std::size_t read(char* into, std::size_t capacity)
+    // As InputFile::read: a read error is reported right after before_reporting().
+    template <typename BeforeReporting>
+    std::size_t read(char* into, std::size_t capacity, BeforeReporting before_reporting)
     {
         if (failed_) {
             return 0;
@@ -80,10 +88,17 @@ public:
         text_.copy(into, size, served_);
         served_ += size;
         failed_ = size == 0 && fails_;
-        if (failed_ && reports_ != nullptr) {
-            reports_->push_back("input.txt: read error");
+        if (failed_) {
+            before_reporting();
+            if (reports_ != nullptr) {
+                reports_->push_back("input.txt: read error");
+            }
         }
         return size;
+    }
+    std::size_t read(char* into, std::size_t capacity)
+    {
+        return read(into, capacity, [] {});
     }
 
     bool failed() const { return failed_; }
@@ -283,6 +298,18 @@ struct SplitRun {
     Reports reports;
 };
 
+// Adds to the reports of `run` where the reading stopped at rejected text,
+// if it did, as the program reports it.
+inline void add_stop_report(SplitRun& run, const ReadStop& stop)
+{
+    if (stopped_at_text(stop)) {
+        std::ostringstream report;
+        report << "input.txt:";
+        describe(report, stop);
+        run.reports.push_back(report.str());
+    }
+}
+
 // The whole program in memory, as main() runs it: the split with `Kernel`,
 // then the report of where the reading stopped.
 template <typename Kernel>
@@ -292,20 +319,61 @@ SplitRun split_with_program(
     SplitRun run;
     TextSource source(text, chunk_size, readable, &run.reports);
     // Left unset, as the program's own memory is: nothing reads a byte it did not write.
-    const std::unique_ptr<char[]> memory(new char[split_memory_size(chunk_size)]);
-    SplitBuffers buffers = split_buffers(memory.get(), chunk_size);
+    const std::size_t writer_size = std::max(writer_buffer_size, 2 * block_room_for(setup.full_at));
+    const std::unique_ptr<char[]> memory(new char[split_memory_size(chunk_size, writer_size)]);
+    SplitBuffers buffers = split_buffers(memory.get(), chunk_size, writer_size);
     buffers.full_at = setup.full_at;
     StringSink even(run.files.even, "even.dat", &run.reports, setup.even_room);
     StringSink odd(run.files.odd, "odd.dat", &run.reports, setup.odd_room);
-    const ReadStop stop = split(source, even, odd, buffers, Kernel{});
-    if (stopped_at_text(stop)) {
-        std::ostringstream report;
-        report << "input.txt:";
-        describe(report, stop);
-        run.reports.push_back(report.str());
-    }
+    add_stop_report(run, split(source, even, odd, buffers, Kernel{}));
     return run;
 }
+
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+// A file in memory that a writer thread reaches late: each write waits
+// `delay` first, so that the program's thread runs ahead of the writer as
+// far as the blocks let it.
+struct LateSink {
+    StringSink file;
+    std::chrono::microseconds delay;
+
+    void write(const char* data, std::size_t size)
+    {
+        std::this_thread::sleep_for(delay);
+        file.write(data, size);
+    }
+};
+
+// The same with a writer thread (write_behind.hpp), its blocks full at
+// `setup.full_at`, as the program splits a large input; each of its writes
+// `delay` late. The files hold old bytes until the writer's first work
+// empties them, as the program's writer empties its outputs: a block
+// written before would be lost with them. Where no thread can be started,
+// the only report says so.
+template <typename Kernel>
+SplitRun split_writing_behind_with_program(std::string_view text, std::size_t chunk_size, std::size_t readable,
+    const WriteSetup& setup, std::chrono::microseconds delay = {})
+{
+    SplitRun run{{"old even ", "old odd "}, {}};
+    TextSource source(text, chunk_size, readable, &run.reports);
+    const std::size_t writer_size = behind_block_count * block_room_for(setup.full_at);
+    const std::unique_ptr<char[]> memory(new char[split_memory_size(chunk_size, writer_size)]);
+    const SplitBuffers buffers = split_buffers(memory.get(), chunk_size, writer_size);
+    LateSink even{StringSink(run.files.even, "even.dat", &run.reports, setup.even_room), delay};
+    LateSink odd{StringSink(run.files.odd, "odd.dat", &run.reports, setup.odd_room), delay};
+    WriteBehind<LateSink> behind(buffers.writer, setup.full_at);
+    auto empty_files = [&run] {
+        run.files.even.clear();
+        run.files.odd.clear();
+    };
+    if (!behind.start(empty_files)) {
+        run.reports.assign({"no writer thread"});
+        return run;
+    }
+    add_stop_report(run, split_writing_behind(source, even, odd, buffers.reader, behind, Kernel{}));
+    return run;
+}
+#endif
 
 // What the textbook loop writes for the numbers of a reading: each, and a
 // space, to the file of its value's parity; files that have room for

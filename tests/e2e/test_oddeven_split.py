@@ -3,6 +3,7 @@ and the one line on stderr, each case in a fresh working directory."""
 
 import itertools
 import os
+import random
 import re
 import resource
 import shutil
@@ -62,6 +63,20 @@ EXAMPLE_INPUT = Path(__file__).resolve().parents[2] / "oddeven_split" / "example
 with open(PROGRAM, "rb") as program_file:
     HEADER = program_file.read(20)
 NATIVE_X86_64 = HEADER[:5] == b"\x7fELF\x02" and int.from_bytes(HEADER[18:20], "little") == 62
+
+
+# Numbers whose text is over 8 MiB: an input this large is split with a
+# second thread that empties the outputs and then writes them
+# (write_behind.hpp), which the tests that use it reach too.
+LARGE_NUMBERS = range(-700000, 700000)
+
+
+def large_text_and_outputs():
+    """The text of LARGE_NUMBERS, one space after each, and the odd.dat and even.dat it makes."""
+    text = b" ".join(b"%d" % n for n in LARGE_NUMBERS) + b" "
+    assert len(text) >= 8 << 20
+    return (text, b"".join(b"%d " % n for n in LARGE_NUMBERS if n % 2),
+            b"".join(b"%d " % n for n in LARGE_NUMBERS if n % 2 == 0))
 
 
 def setUpModule():
@@ -227,6 +242,11 @@ class OddEvenSplit(SplitTest):
                                 and self.read("even.dat")[:100] == even[:100]):
                             break
                         threading.Event().wait(0.01)
+                    # The input's size cannot be told, so a second thread
+                    # writes; the signal stops it as well. (A sanitizer may
+                    # run a thread of its own.)
+                    if os.path.isdir(f"/proc/{process.pid}/task") and not SANITIZED:
+                        self.assertEqual(len(os.listdir(f"/proc/{process.pid}/task")), 2)
                     process.send_signal(signal_number)
                     process.wait(timeout=TIMEOUT_SECONDS)
                 stdout, stderr = process.communicate(timeout=TIMEOUT_SECONDS)
@@ -238,6 +258,65 @@ class OddEvenSplit(SplitTest):
                     old = written.find(b"x")
                     self.assertEqual(old, -1, f"{name}: old bytes from byte {old} of {len(written)}")
                     self.assertTrue(whole.startswith(written), f"{name}: {written[-40:]!r}")
+
+    # Killed (SIGKILL) at a random point of its input, a named pipe fed 64 KiB
+    # at a time, over old outputs of 5 MiB, which the writer thread empties at
+    # once while the program reads its first chunks: each output is either
+    # untouched (the kill came before its emptying) or holds the start of its
+    # new numbers and not one old byte, whatever the writer had queued.
+    @unittest.skipIf(ON_WINDOWS or RUN_PREFIX or PROGRAM.endswith(".wasm"),
+                     "the signals are POSIX ones, sent to the program itself, not to an emulator")
+    def test_killed_at_random_points(self):
+        numbers = range(-300000, 300000)
+        text = b" ".join(b"%d" % n for n in numbers) + b" "
+        new = {"odd.dat": b"".join(b"%d " % n for n in numbers if n % 2),
+               "even.dat": b"".join(b"%d " % n for n in numbers if n % 2 == 0)}
+        old = b"x" * (5 << 20)
+        piece = 1 << 16
+        pieces = (len(text) + piece - 1) // piece
+        fifo = self.workdir / "input.txt"
+        chooser = random.Random(37)
+        begun = 0
+        for attempt in range(20):
+            kill_after = 0 if attempt == 0 else chooser.randrange(pieces)
+            with self.subTest(attempt=attempt, kill_after_pieces=kill_after):
+                fifo.unlink(missing_ok=True)
+                for name in new:
+                    self.write(name, old)
+                os.mkfifo(fifo)
+                process = subprocess.Popen([PROGRAM], cwd=self.workdir, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                fed = threading.Semaphore(0)
+
+                def feed():
+                    try:
+                        with open(fifo, "wb", buffering=0) as pipe:
+                            for at in range(0, len(text), piece):
+                                pipe.write(text[at:at + piece])
+                                fed.release()
+                    except BrokenPipeError:
+                        pass
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+                for _ in range(kill_after):
+                    if not fed.acquire(timeout=TIMEOUT_SECONDS):
+                        break
+                process.kill()
+                process.wait(timeout=TIMEOUT_SECONDS)
+                # A program killed before it opened the pipe leaves the feeder
+                # waiting for a reader: one that comes and leaves ends it.
+                while feeder.is_alive():
+                    os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+                    feeder.join(timeout=0.01)
+                for name, whole in new.items():
+                    written = self.read(name)
+                    if written == old:
+                        continue
+                    self.assertEqual(written.find(b"x"), -1, name)
+                    self.assertTrue(whole.startswith(written), f"{name}: {written[-40:]!r}")
+                    begun += len(written) > 0
+        self.assertGreater(begun, 0, "no kill came after the writes began")
 
     # A read error part-way through input.txt, on the real file path: every
     # number that the bytes before the error hold whole is written, as the
@@ -273,10 +352,19 @@ class OddEvenSplit(SplitTest):
         full = ERR + b"even.dat: No space left on device\n"
         read_error = ERR + b"input.txt: Input/output error\n"
         stop = ERR + b"input.txt:1:%d: not an integer\n" % (len(text) + 1)
+        large, _, _ = large_text_and_outputs()
+        large_stop = ERR + b"input.txt:1:%d: not an integer\n" % (len(large) + 1)
         cases = [
             (text, 1000, read_error + full),  # even.dat's only block is written at the end
             (text, 400000, full + read_error),  # its first block is written before the error
             (text + b"x", None, full + stop),
+            # The same with a second thread writing blocks of 256 KiB: a read
+            # error before even.dat's first block is full, one after (the
+            # failed write is said first, though the writer may meet it
+            # after the read error), and a stop after all.
+            (large, 100000, read_error + full),
+            (large, 4 << 20, full + read_error),
+            (large + b"x", None, full + large_stop),
         ]
         for data, readable, stderr in cases:
             with self.subTest(readable=readable, size=len(data)):
@@ -388,22 +476,61 @@ class OddEvenSplit(SplitTest):
     # status 1, and even.dat, a plain file, still gets every one of its
     # numbers, as the textbook loop writes them. The odd numbers are far
     # more than a pipe holds, so writes go on after the reader has gone.
+    # Also with an input large enough for a second thread to write.
     @unittest.skipIf(ON_WINDOWS, "a named pipe is a POSIX file")
     def test_output_pipe_whose_reader_leaves(self):
-        numbers = range(-100000, 300000)
-        self.write("input.txt", b" ".join(b"%d" % n for n in numbers))
-        os.mkfifo(self.workdir / "odd.dat")
+        for numbers in (range(-100000, 300000), LARGE_NUMBERS):
+            with self.subTest(numbers=numbers):
+                (self.workdir / "odd.dat").unlink(missing_ok=True)
+                self.write("input.txt", b" ".join(b"%d" % n for n in numbers))
+                os.mkfifo(self.workdir / "odd.dat")
 
-        def read_a_little_and_leave():
-            with open(self.workdir / "odd.dat", "rb") as pipe:
-                pipe.read(10)
+                def read_a_little_and_leave():
+                    with open(self.workdir / "odd.dat", "rb") as pipe:
+                        pipe.read(10)
 
-        reader = threading.Thread(target=read_a_little_and_leave)
-        reader.start()
-        done = run(cwd=self.workdir)
-        reader.join()
-        self.assertRun(done, 1, stdout=b"", stderr=ERR + b"odd.dat: Broken pipe\n")
-        self.assertEqual(self.read("even.dat"), b"".join(b"%d " % n for n in numbers if n % 2 == 0))
+                reader = threading.Thread(target=read_a_little_and_leave)
+                reader.start()
+                done = run(cwd=self.workdir)
+                reader.join()
+                self.assertRun(done, 1, stdout=b"", stderr=ERR + b"odd.dat: Broken pipe\n")
+                self.assertEqual(self.read("even.dat"), b"".join(b"%d " % n for n in numbers if n % 2 == 0))
+
+    # On a small disk (a tmpfs mounted for the test) that the old outputs
+    # nearly fill, a run whose outputs fit in the room of the old ones
+    # succeeds: both are emptied before either is written. On one too small
+    # for them, the full disk is said once for each output, and each holds
+    # the start of its numbers. The input is large: a second thread empties
+    # and writes.
+    @unittest.skipIf(ON_WINDOWS or PROGRAM.endswith(".wasm"), "a tmpfs is mounted on Linux")
+    def test_small_disk(self):
+        text, odd, even = large_text_and_outputs()
+        self.write("input.txt", text)
+        needed = len(odd) + len(even)
+        full = {ERR + b"odd.dat: No space left on device\n", ERR + b"even.dat: No space left on device\n"}
+        for disk_size, old_size, fits in ((needed + (1 << 20), len(odd), True), (needed // 2, needed // 5, False)):
+            with self.subTest(disk_size=disk_size, fits=fits):
+                disk = self.workdir / f"disk{disk_size}"
+                disk.mkdir()
+                mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={disk_size}", "tmpfs", str(disk)],
+                                         capture_output=True, check=False)
+                if mounted.returncode != 0:
+                    self.skipTest(f"no tmpfs can be mounted here: {mounted.stderr.decode().strip()}")
+                self.addCleanup(subprocess.run, ["umount", str(disk)], check=False)
+                os.symlink(self.workdir / "input.txt", disk / "input.txt")
+                (disk / "odd.dat").write_bytes(b"x" * old_size)
+                (disk / "even.dat").write_bytes(b"x" * old_size)
+                done = run(cwd=disk)
+                if fits:
+                    self.assertRun(done, 0, stdout=b"")
+                    self.assertEqual(((disk / "odd.dat").read_bytes(), (disk / "even.dat").read_bytes()), (odd, even))
+                    continue
+                self.assertEqual(done.status, 1)
+                lines = done.stderr.splitlines(keepends=True)
+                self.assertTrue(lines and set(lines) <= full and len(set(lines)) == len(lines), done.stderr)
+                for name, whole in (("odd.dat", odd), ("even.dat", even)):
+                    written = (disk / name).read_bytes()
+                    self.assertTrue(whole.startswith(written), f"{name}: {written[-40:]!r}")
 
     # Two nodes for one block device are one file, as two links are: a loop
     # device (on a scratch file) as input.txt and a second node made for

@@ -16,8 +16,8 @@
 // The memory of a split, and the fill at which the writer writes a block.
 struct SplitBuffers {
     std::span<char> reader;  // reader_buffer_size(chunk size) bytes: the reader reads chunks of the rest
-    std::span<char> writer;  // writer_buffer_size bytes
-    std::size_t full_at = write_block_size;  // at most write_block_size; less in the tests, to fill many blocks
+    std::span<char> writer;  // writer_buffer_size bytes or more
+    std::size_t full_at = write_block_size;  // less in the tests, to fill many blocks; more in some
 };
 
 // Where the reader's chunks begin: on a page. The system copies a read into
@@ -28,22 +28,27 @@ struct SplitBuffers {
 constexpr std::size_t read_alignment = 4096;
 
 // The bytes of memory that a split reading `chunk_size` bytes at a time
-// needs, wherever that memory starts: with the room to move to a page.
-constexpr std::size_t split_memory_size(std::size_t chunk_size = read_chunk_size)
+// needs, wherever that memory starts: with the room to move to a page. The
+// program gives the writer more (`writer_size`), for a writer thread's
+// blocks (write_behind.hpp).
+constexpr std::size_t split_memory_size(
+    std::size_t chunk_size = read_chunk_size, std::size_t writer_size = writer_buffer_size)
 {
-    return read_alignment + reader_buffer_size(chunk_size) + writer_buffer_size;
+    return read_alignment + reader_buffer_size(chunk_size) + writer_size;
 }
 
-// The buffers of a split in `memory`, which holds split_memory_size(chunk_size)
-// bytes: the reader's from the first page boundary in it, the writer's after.
-inline SplitBuffers split_buffers(char* memory, std::size_t chunk_size = read_chunk_size)
+// The buffers of a split in `memory`, which holds split_memory_size(chunk_size,
+// writer_size) bytes: the reader's from the first page boundary in it, the
+// writer's after.
+inline SplitBuffers split_buffers(
+    char* memory, std::size_t chunk_size = read_chunk_size, std::size_t writer_size = writer_buffer_size)
 {
-    const std::size_t used = reader_buffer_size(chunk_size) + writer_buffer_size;
+    const std::size_t used = reader_buffer_size(chunk_size) + writer_size;
     void* start = memory;
-    std::size_t room = split_memory_size(chunk_size);
+    std::size_t room = split_memory_size(chunk_size, writer_size);
     char* const reader = static_cast<char*>(std::align(read_alignment, used, start, room));
     return SplitBuffers{std::span<char>(reader, reader_buffer_size(chunk_size)),
-        std::span<char>(reader + reader_buffer_size(chunk_size), writer_buffer_size)};
+        std::span<char>(reader + reader_buffer_size(chunk_size), writer_size)};
 }
 
 // Reads every Integer of `source` with `Kernel` and writes each, followed by

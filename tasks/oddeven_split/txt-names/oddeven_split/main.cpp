@@ -29,6 +29,7 @@
 #include "kernels/kernel_choice.hpp"
 #include "side_by_side.hpp"
 #include "split.hpp"
+#include "write_behind.hpp"
 
 constexpr const char* program_name = "oddeven_split";
 constexpr const char* input_name = "input.txt";
@@ -175,6 +176,43 @@ bool close_both(OutputFile& oddfile, OutputFile& evenfile, bool both_were_large)
     return evenfile.state().error == 0 && oddfile.state().error == 0;
 }
 
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+// An input this large, or one whose size cannot be told (a pipe, a
+// device), is split with its writes on a thread of their own
+// (write_behind.hpp). Below it, the thread's start and the pages of its
+// blocks cost about what it takes off the program's thread
+// (docs/performance.md).
+constexpr std::uint64_t large_input_size = 8 * 1024 * 1024;
+
+// The writer's memory: its two blocks, or a writer thread's.
+constexpr std::size_t writer_memory_size = std::max(writer_buffer_size, behind_memory_size);
+#else
+constexpr std::size_t writer_memory_size = writer_buffer_size;
+#endif
+
+// Empties both outputs and splits the input into them with `Kernel`, in
+// `buffers`, whose writer's part holds writer_memory_size bytes; sets
+// `both_were_large` (empty_both). Where the input is large and a thread
+// can be started, a writer thread empties the outputs while this one
+// reads and classifies the first chunks, then writes what this one hands
+// over; else this thread does it all, the emptying first.
+template <typename Kernel>
+ReadStop empty_and_split(InputFile& infile, OutputFile& evenfile, OutputFile& oddfile, const SplitBuffers& buffers,
+    bool& both_were_large, Kernel kernel)
+{
+    auto empty_outputs = [&] { both_were_large = empty_both(oddfile, evenfile); };
+#if defined(ODDEVEN_SPLIT_HAS_THREADS)
+    if (infile.size_to_read() >= large_input_size) {
+        WriteBehind<OutputFile> behind(buffers.writer);
+        if (behind.start(empty_outputs)) {
+            return split_writing_behind(infile, evenfile, oddfile, buffers.reader, behind, kernel);
+        }
+    }
+#endif
+    empty_outputs();
+    return split(infile, evenfile, oddfile, buffers, kernel);
+}
+
 // Whether the files as opened, and standard error, are four files, said
 // when they are not, or when that cannot be told. This decides, before any
 // output is emptied: a name may have come to mean another file since it
@@ -258,7 +296,7 @@ int main(int argc, char** argv)
     // emptied. From malloc, which says no by returning null: where memory is
     // that short, even the nothrow form of new may find no room to throw the
     // bad_alloc it catches, and ends the program.
-    constexpr std::size_t memory_size = split_memory_size();
+    constexpr std::size_t memory_size = split_memory_size(read_chunk_size, writer_memory_size);
     const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::malloc(memory_size)), &std::free);
     if (!memory) {
         std::cerr << program_name << ": " << std::strerror(ENOMEM) << std::endl;
@@ -278,11 +316,10 @@ int main(int argc, char** argv)
         report_file_errors(file_errors);
         return EXIT_FAILURE;
     }
-    const bool both_were_large = empty_both(oddfile, evenfile);
-
-    const SplitBuffers buffers = split_buffers(memory.get());
-    const ReadStop stop =
-        with_kernel(*kernel, [&](auto chosen) { return split(infile, evenfile, oddfile, buffers, chosen); });
+    const SplitBuffers buffers = split_buffers(memory.get(), read_chunk_size, writer_memory_size);
+    bool both_were_large = false;
+    const ReadStop stop = with_kernel(*kernel,
+        [&](auto chosen) { return empty_and_split(infile, evenfile, oddfile, buffers, both_were_large, chosen); });
 
     const bool complete = report_read_stop(stop, file_errors);
     const bool closed = close_both(oddfile, evenfile, both_were_large);
