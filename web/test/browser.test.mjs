@@ -1107,14 +1107,19 @@ const CHECKS = {
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .runs").textContent), /your build of \d\d:\d\d/);
 
     // The edit is kept across a reload, and so is the last good build (the
-    // edited label), said as before; Reset all gives the original back.
+    // edited label), said as before, once the browser's storage gives it
+    // back (WebKit's may answer after the page is ready); Reset all gives
+    // the original back.
     const builtAt = await page.evaluate(async () => window.playground.builtAt("array_demo").toTimeString().slice(0, 5));
     const again = await open();
-    assert.deepEqual(await again.evaluate(async () => ({
-      runs: document.querySelector("#array_demo .runs").textContent,
-      stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
-      from: Object.keys(window.playground.builtFrom("array_demo")),
-    })), {
+    assert.deepEqual(await again.evaluate(async () => {
+      await window.playground.restored;
+      return {
+        runs: document.querySelector("#array_demo .runs").textContent,
+        stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
+        from: Object.keys(window.playground.builtFrom("array_demo")),
+      };
+    }), {
       runs: `Run runs your build of ${builtAt}. Back to the original`,
       stdout: TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"),
       from: ["array_demo/main.cpp"],
