@@ -18,6 +18,7 @@
 // per worker. The compiler is loaded once per worker, and may be loaded and
 // warmed ahead of the first build (PREPARE). Its messages are
 // compiler-protocol.js's.
+import { concat } from "./bytes.js";
 import * as message from "./compiler-protocol.js";
 
 // The cache of the compiler's files; the other caches of this family, and
@@ -49,16 +50,6 @@ const hex = (digest) => Array.from(new Uint8Array(digest), (byte) => byte.toStri
 const sha256 = async (bytes) => hex(await crypto.subtle.digest("SHA-256", bytes));
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 const nameOf = (url) => new URL(url).pathname.split("/").at(-1);
-
-function joined(parts) {
-  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.byteLength, 0));
-  let at = 0;
-  for (const part of parts) {
-    bytes.set(part, at);
-    at += part.byteLength;
-  }
-  return bytes;
-}
 
 // The bytes that gzip-compressed `bytes` holds.
 async function gunzip(bytes) {
@@ -152,7 +143,7 @@ async function servedBytes(url, { keep }) {
     parts.push(value);
     arrived(value.byteLength);
   }
-  const bytes = joined(parts);
+  const bytes = concat(parts);
   if ((await sha256(bytes)) !== expected) refuse(url, bytes.byteLength);
   // Storage refused (full, say): the file serves this page alone.
   if (keep) await (await openCache())?.put(servedKey(url), new Response(bytes)).catch(() => {});
@@ -279,7 +270,7 @@ async function runClang(args, sources, options, stop = () => false) {
       if (bytes !== null) said.push(bytes.slice());
     };
     const tell = () => {
-      options.stderr(joined(said));
+      options.stderr(concat(said));
       options.stderr(null);
     };
     try {
@@ -288,7 +279,7 @@ async function runClang(args, sources, options, stop = () => false) {
       tell();
       throw error;
     }
-    const commands = plan(new TextDecoder().decode(joined(said)));
+    const commands = plan(new TextDecoder().decode(concat(said)));
     if (commands === null) {
       tell();
       return sources;
