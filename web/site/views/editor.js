@@ -119,10 +119,8 @@ class ProgramEditor {
     this.runs = element("p", { className: "runs" });
     control(program, "run").parentElement.after(this.runs);
     this.showRuns();
-    // A build kept from the last visit is known once the page is ready, or
-    // later where the browser's storage answers late.
+    // A build kept from the last visit is known once the page is ready.
     playground.ready.then(() => this.showRuns(), () => {});
-    playground.restored.then(() => this.showRuns(), () => {});
   }
 
   async open() {
@@ -691,10 +689,7 @@ export function createEditorViews({ playground }) {
       return opened;
     };
     details.addEventListener("toggle", () => {
-      if (!details.open) return;
-      editor.opened();
-      // A learner who opens the sources builds soon.
-      playground.prepareBuild(program);
+      if (details.open) editor.opened();
     });
   }
   return {
