@@ -5,7 +5,8 @@
 // (@yowasp/clang) with the same flags as the page's builds. Writes
 // SITE/pch/std.hpp, SITE/pch/std.hpp.pch.gz (gzip-compressed) and
 // SITE/pch/std.json, which the page reads to use them (compiler.js): their
-// paths and SHA-256 (of the bytes as served), `gzip`, and the
+// paths and SHA-256 (of the bytes as served), `gzip`, `size` (of the
+// compressed header, for the page's progress bar), and the
 // compiler (vendor/clang/files.json's `compiler`) and flags they were made
 // with, so that the page uses them with no other.
 //
@@ -53,6 +54,7 @@ for (;;) {
       header: "pch/std.hpp",
       pch: "pch/std.hpp.pch.gz",
       gzip: true,
+      size: pch.byteLength,
       sha256: { header: sha256(text), pch: sha256(pch) },
       compiler,
       flags,

@@ -5,9 +5,11 @@
 // each but its module gzip-compressed, as FILE.gz: a static server that
 // compresses nothing then sends 27 MB, not 105; with vendor/clang/files.json:
 // the SHA-256 of each file as served, by which the page fetches, checks and
-// keeps them, `gzip` the size of each compressed one, and `compiler`, one
-// hash of them all), and NOTICES.txt: the licence of each package the site
-// holds.
+// keeps them, `gzip` the size of each compressed one, `unpacked` the SHA-256
+// of each compressed one's bytes as the compiler reads them (the page keeps
+// the WebAssembly modules decompressed, under that hash), and `compiler`,
+// one hash of them all), and NOTICES.txt: the licence of each package the
+// site holds.
 //
 //   node web/vendor.mjs ROOT SITE
 import { build } from "esbuild";
@@ -41,6 +43,7 @@ rmSync(join(site, "vendor", "clang"), { recursive: true, force: true });
 mkdirSync(join(site, "vendor", "clang"), { recursive: true });
 const hashes = {};
 const gzip = {};
+const unpacked = {};
 for (const file of readdirSync(clang).sort()) {
   if (file.endsWith(".js")) {
     // The module is imported by the page as it is.
@@ -48,16 +51,18 @@ for (const file of readdirSync(clang).sort()) {
     hashes[file] = createHash("sha256").update(readFileSync(join(clang, file))).digest("hex");
   } else {
     // At gzip's best: made once per site build, fetched by every visitor.
-    const compressed = gzipBest(readFileSync(join(clang, file)));
+    const bytes = readFileSync(join(clang, file));
+    const compressed = gzipBest(bytes);
     writeFileSync(join(site, "vendor", "clang", `${file}.gz`), compressed);
     hashes[file] = createHash("sha256").update(compressed).digest("hex");
     gzip[file] = compressed.byteLength;
+    unpacked[file] = createHash("sha256").update(bytes).digest("hex");
   }
 }
 const compiler = createHash("sha256")
   .update(Object.entries(hashes).map(([file, hash]) => `${hash}  ${file}\n`).join(""))
   .digest("hex");
-writeFileSync(join(site, "vendor", "clang", "files.json"), `${JSON.stringify({ compiler, files: hashes, gzip }, null, 1)}\n`);
+writeFileSync(join(site, "vendor", "clang", "files.json"), `${JSON.stringify({ compiler, files: hashes, gzip, unpacked }, null, 1)}\n`);
 
 // Each package whose code the site holds, and its licence text.
 const packages = new Set(["@xterm/xterm", "@bjorn3/browser_wasi_shim", "@yowasp/clang"]);

@@ -2,7 +2,7 @@
 // The README documents it.
 import { Input, NeedInput, canSuspend } from "./input.js";
 import { check } from "./check.js";
-import { build, compilerUnavailable, originalSources } from "./compiler.js";
+import { build, compilerUnavailable, originalSources, prepare } from "./compiler.js";
 import { oldEditsMoved, storedEdits } from "./edits.js";
 import { forgetBuild, keepBuild, keptBuilds } from "./kept-builds.js";
 import { caseLink } from "./link.js";
@@ -27,6 +27,9 @@ export function createPlayground({ embedded }) {
   let modules = null;
   // Each program's own build, where one was made: {module, at, files}.
   const built = {};
+  // The programs built or reset in this page: a build read back from the
+  // last visit takes Run's place only in the others.
+  const decided = new Set();
   const known = (program) => {
     if (!PROGRAMS.includes(program)) throw new Error(`no program named ${JSON.stringify(program)}`);
   };
@@ -35,29 +38,42 @@ export function createPlayground({ embedded }) {
   // The builds a visit before this one left, run again as they were; where
   // the browser cannot read them back, the original runs, and the page says
   // which one Run runs.
-  // A browser whose storage never answers (seen in automated sessions)
-  // holds the page no longer than RESTORE_WAIT ms.
-  const restored =
+  // The page is ready once they are back, or after RESTORE_WAIT ms where
+  // the browser's storage is slower (one that never answers was seen in
+  // automated sessions; WebKit's answers late while it stores the
+  // compiler): those read back later still take Run's place when they come
+  // (`restored` resolves then), unless the learner built or reset that
+  // program meanwhile. Each is compiled however long that takes: WebKit's
+  // compile of one can wait seconds behind the compiler's
+  // (docs/performance.md).
+  const restoring =
     embedded !== undefined
       ? Promise.resolve()
-      : Promise.race([
-          keptBuilds(PROGRAMS).then(
-            async (kept) => {
-              for (const [program, { wasm, at, files }] of Object.entries(kept)) {
-                built[program] ??= { module: await WebAssembly.compile(wasm), at, files };
-              }
-            },
-            () => {},
-          ),
-          new Promise((given) => setTimeout(given, RESTORE_WAIT)),
-        ]);
+      : keptBuilds(PROGRAMS)
+          .catch(() => ({}))
+          .then((kept) =>
+            Promise.all(
+              Object.entries(kept).map(async ([program, { wasm, at, files }]) => {
+                // One that no longer compiles is left out; the original runs.
+                const module = await WebAssembly.compile(wasm).catch(() => null);
+                if (module !== null && !decided.has(program)) built[program] ??= { module, at, files };
+              }),
+            ),
+          )
+          .then(() => {});
+  const waited = new Promise((given) => setTimeout(given, RESTORE_WAIT));
 
   const playground = {
     // Resolves once the three programs are fetched and compiled.
-    ready: Promise.all([loaded, restored]).then(([compiled]) => {
+    ready: Promise.all([loaded, Promise.race([restoring, waited])]).then(([compiled]) => {
       modules = compiled;
       playground.readyAt = performance.now();
     }),
+
+    // Resolves once the builds kept from the last visit are read back, each
+    // then run by run() (at once where the page keeps none; never where the
+    // browser's storage never answers). `ready` waits for it 3 s at most.
+    restored: restoring,
 
     // run(program, {args, stdin, files, directory, signal}) resolves to
     // {status, stdout, stderr, files}; see programs.js. `stdin` may also be a
@@ -85,23 +101,39 @@ export function createPlayground({ embedded }) {
     // stop it. One build runs at a time: another waits its turn
     // (`onWaiting()` is called when it must, `onStart()` when it starts).
     // Resolves to {ok, diagnostics: [{file, line, column, severity,
-    // message}], notes, ms}; after ok, run() runs this build until
-    // reset(program). A failed build leaves the program that ran before.
+    // message}], notes, ms, spent}, `spent` saying where the time went
+    // (compiler-protocol.js's BUILT, with `worker`, the worker's whole
+    // time, and `program`, the build's result compiled here); after ok,
+    // run() runs this build until reset(program). A failed build leaves
+    // the program that ran before.
     async build(program, { files = {}, signal, onProgress, onWaiting, onStart } = {}) {
       known(program);
       const start = performance.now();
       const sources = originalSources(program).then((originals) => ({ ...originals, ...files }));
       sources.catch(() => {}); // said by build(), in its turn
       const made = await build(program, sources, { signal, onProgress, onWaiting, onStart });
+      const spent = { ...made.spent, worker: made.ms };
       if (made.ok) {
+        const compiling = performance.now();
         const module = await WebAssembly.compile(made.wasm);
+        spent.program = performance.now() - compiling;
         const at = new Date();
         built[program] = { module, at, files };
+        decided.add(program);
         // Kept for the next visit, while the build resolves; a browser that
         // refuses keeps it for this one.
         keepBuild(program, made.wasm, at, files).catch(() => {});
       }
-      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start };
+      return { ok: made.ok, diagnostics: made.diagnostics, notes: made.notes, ms: performance.now() - start, spent };
+    },
+
+    // prepareBuild(program): loads the compiler now, where the browser
+    // kept it from an earlier visit, and builds the program's original
+    // sources with it unseen, so that the first build finds it loaded and
+    // warm; resolves to {ready, ms} once done, see compiler.js.
+    prepareBuild(program) {
+      known(program);
+      return prepare(program);
     },
 
     // whyNoBuild(): why this page cannot build (opened from disk, the
@@ -142,6 +174,7 @@ export function createPlayground({ embedded }) {
     reset(program) {
       known(program);
       delete built[program];
+      decided.add(program);
       return forgetBuild(program).catch(() => {});
     },
 

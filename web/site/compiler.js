@@ -19,20 +19,22 @@ export async function programsManifest() {
 }
 
 // The compiler as this site holds it: {id, bundle, sha256: {url: hex},
-// gzip: {url: bytes}}, the URL of its module (named by its hash, so that a
-// new compiler is a new module), the hash of each of its files as served,
-// by which its worker checks and keeps them, and the size of each file that
-// the site holds gzip-compressed, as URL.gz.
+// gzip: {url: bytes}, unpacked: {url: hex}}, the URL of its module (named
+// by its hash, so that a new compiler is a new module), the hash of each of
+// its files as served, by which its worker checks and keeps them, the size
+// of each file that the site holds gzip-compressed, as URL.gz, and the hash
+// of each of those decompressed.
 let compilerFiles = null;
 async function compilerManifest() {
   compilerFiles ??= siteText("vendor/clang/files.json").then((text) => {
-    const { compiler, files, gzip = {} } = JSON.parse(text);
+    const { compiler, files, gzip = {}, unpacked = {} } = JSON.parse(text);
     const url = (file) => new URL(`vendor/clang/${file}`, location.href).href;
     return {
       id: compiler,
       bundle: `${url("bundle.js")}?sha256=${files["bundle.js"]}`,
       sha256: Object.fromEntries(Object.entries(files).map(([file, hash]) => [url(file), hash])),
       gzip: Object.fromEntries(Object.entries(gzip).map(([file, size]) => [url(file), size])),
+      unpacked: Object.fromEntries(Object.entries(unpacked).map(([file, hash]) => [url(file), hash])),
     };
   });
   compilerFiles.catch(() => {
@@ -42,8 +44,9 @@ async function compilerManifest() {
 }
 
 // The precompiled header of the standard headers, where the site has one
-// made by this compiler with these flags: {header, pch, sha256: {header,
-// pch}}, URLs and hashes; {why} where it was made for another; null where
+// made by this compiler with these flags: {header, pch, gzip, size,
+// sha256: {header, pch}}, URLs, whether the header is compressed, its size
+// as served, and hashes; {why} where it was made for another; null where
 // the site has none.
 async function precompiledHeader(compiler, flags) {
   let made;
@@ -62,6 +65,7 @@ async function precompiledHeader(compiler, flags) {
     header: new URL(made.header, location.href).href,
     pch: new URL(made.pch, location.href).href,
     gzip: made.gzip === true,
+    size: made.size,
     sha256: made.sha256,
   };
 }
@@ -150,6 +154,8 @@ const stopped = () => new DOMException("the build was stopped", "AbortError");
 // and the build it holds: {id, settle(data), fail(error)}, or null.
 let worker = null;
 let inWorker = null;
+// The worker's PREPARE, while it runs: {id, settle(data), end()}.
+let inPrepare = null;
 let nextId = 1;
 
 function compilerWorker() {
@@ -157,6 +163,10 @@ function compilerWorker() {
   worker = new Worker(new URL("./compiler-worker.js", import.meta.url), { type: "module" });
   worker.onmessage = ({ data }) => {
     if (inWorker !== null && data?.id === inWorker.id) inWorker.settle(data);
+    if (inPrepare !== null && data?.id === inPrepare.id && data.type === message.PREPARED) {
+      inPrepare.settle(data);
+      inPrepare = null;
+    }
   };
   worker.onerror = (event) => {
     event.preventDefault();
@@ -170,6 +180,8 @@ function compilerWorker() {
 function endWorker(error) {
   worker?.terminate();
   worker = null;
+  inPrepare?.end();
+  inPrepare = null;
   const held = inWorker;
   inWorker = null;
   held?.fail(error);
@@ -262,6 +274,7 @@ async function buildNow(program, files, { onProgress, signal }) {
             notes: data.notes,
             stderr: data.stderr,
             ms: data.ms,
+            spent: data.spent,
           });
         } else {
           // The worker may hold a module that failed to load: the next
@@ -276,15 +289,44 @@ async function buildNow(program, files, { onProgress, signal }) {
       },
     };
     signal?.addEventListener("abort", abort);
-    current.postMessage({
-      type: message.BUILD,
-      id,
-      main,
-      files,
-      flags: [...flags, "--target=wasm32-wasip1", "-iquote", "/"],
-      link,
-      compiler: { bundle: compiler.bundle, sha256: compiler.sha256, gzip: compiler.gzip },
-      precompiled,
-    });
+    current.postMessage({ type: message.BUILD, id, main, files, flags: [...flags, ...WASI_FLAGS], link, ...compilerGiven(compiler, precompiled) });
+  });
+}
+
+const WASI_FLAGS = ["--target=wasm32-wasip1", "-iquote", "/"];
+const compilerGiven = (compiler, precompiled) => ({
+  compiler: { bundle: compiler.bundle, sha256: compiler.sha256, gzip: compiler.gzip, unpacked: compiler.unpacked },
+  precompiled,
+  serviceWorker: globalThis.navigator?.serviceWorker?.controller != null,
+});
+
+// Loads the compiler in its worker ahead of the first build, where the
+// browser keeps its files from an earlier visit (the worker fetches
+// nothing for this), and builds `program`'s original sources with it,
+// unseen: a learner who opens the sources builds soon, and finds the
+// compiler loaded and warm. Asked of a page without a worker yet: later
+// calls get the first one's answer. Resolves to {ready, ms}: whether it was
+// done (not where a file is not kept, or a build or Stop ended it first),
+// and in how long.
+let preparing = null;
+export function prepare(program) {
+  preparing ??= prepareNow(program).catch(() => ({ ready: false, ms: 0 }));
+  return preparing;
+}
+
+async function prepareNow(program) {
+  const nothing = { ready: false, ms: 0 };
+  if (compilerUnavailable() !== null || worker !== null) return nothing;
+  const { flags, link, programs } = await programsManifest();
+  const compiler = await compilerManifest();
+  const precompiled = await precompiledHeader(compiler, flags);
+  const files = await originalSources(program);
+  if (worker !== null) return nothing;
+  const id = nextId++;
+  const current = compilerWorker();
+  return new Promise((resolve) => {
+    inPrepare = { id, settle: ({ ready, ms }) => resolve({ ready, ms }), end: () => resolve(nothing) };
+    current.postMessage({ type: message.PREPARE, id, main: programs[program][0], files, flags: [...flags, ...WASI_FLAGS], link,
+      ...compilerGiven(compiler, precompiled) });
   });
 }

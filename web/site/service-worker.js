@@ -13,6 +13,12 @@ const SITE = "site-v1";
 // The compiler's large files (.wasm.gz, .tar.gz, the precompiled header), fetched
 // and kept by its worker alone.
 const COMPILER = /\/vendor\/clang\/[^/]*\.(wasm|tar)(\.gz)?$|\.pch(\.gz)?$/;
+// A module of the compiler as its worker keeps it, decompressed, under its
+// hash (compiler-worker.js): answered from that cache alone, by the kept
+// response itself, which is what lets Chromium keep the module's compiled
+// code beside it.
+const COMPILER_CACHE = "compiler-v2";
+const MODULE = /\/vendor\/clang\/[^/]*\.wasm$/;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(
@@ -30,7 +36,17 @@ self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim(
 self.addEventListener("fetch", (event) => {
   const { request } = event;
   if (request.method !== "GET" || !request.url.startsWith(self.registration.scope)) return;
-  if (COMPILER.test(new URL(request.url).pathname)) return;
+  const url = new URL(request.url);
+  if (MODULE.test(url.pathname) && url.searchParams.has("sha256")) {
+    event.respondWith(
+      caches
+        .open(COMPILER_CACHE)
+        .then((cache) => cache.match(request))
+        .then((kept) => kept ?? new Response(null, { status: 404, statusText: "Not kept" })),
+    );
+    return;
+  }
+  if (COMPILER.test(url.pathname)) return;
   event.respondWith(
     (async () => {
       try {

@@ -129,7 +129,7 @@ async function otherPrecompiledHeader() {
   const { gzipSync } = await import("node:zlib");
   const pch = gzipSync(out[".pch"]["std.hpp.pch"]);
   const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-  const json = JSON.stringify({ ...made, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
+  const json = JSON.stringify({ ...made, size: pch.length, sha256: { header: sha256(header), pch: sha256(pch) }, headers: ["iostream"] });
   return { header: Buffer.from(header), pch, json: Buffer.from(json), sha256: sha256(pch) };
 }
 
@@ -398,8 +398,12 @@ async function expectRunCases(page) {
 async function downloadCutShort(page, engine) {
   // The compiler's largest file, cut after 4 MiB of its 22 MB.
   const file = "vendor/clang/llvm.core.wasm.gz";
+  // The bytes a first Build fetches: the compiler's, compressed, and the
+  // precompiled header's, fetched beside them.
   const compressed = JSON.parse(readFileSync(join(SITE, "vendor/clang/files.json"), "utf8")).gzip;
-  const total = Object.values(compressed).reduce((sum, size) => sum + size, 0) / 1e6;
+  const header = JSON.parse(readFileSync(join(SITE, "pch/std.json"), "utf8"));
+  const total = (Object.values(compressed).reduce((sum, size) => sum + size, 0) + header.size +
+    statSync(join(SITE, header.header)).size) / 1e6;
   const keptUrls = () => page.evaluate(async () => (await (await caches.open("compiler-v2")).keys()).map((request) => request.url));
   const build = async () => {
     await page.evaluate(async () => document.querySelector("#array_demo [data-action=build]").focus());
@@ -1013,7 +1017,7 @@ const CHECKS = {
     }
   },
 
-  async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop"({ open, engine, figures }) {
+  async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, engine, figures, timings }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
     const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
@@ -1036,7 +1040,8 @@ const CHECKS = {
       return { ...built, stdout: new TextDecoder().decode(run.stdout) };
     }, main.replace('"Bubble Sort:"', '"Sorted by bubbles:"'));
     figures["first build (compiler fetched)"] = `${(first.ms / 1000).toFixed(1)} s`;
-    figures["warm build of array_demo"] = `${(edited.ms / 1000).toFixed(1)} s`;
+    figures["warm build of array_demo"] = `${(edited.ms / 1000).toFixed(1)} s (${spentSaid(edited.spent)})`;
+    timings.warm = edited.ms;
     assert.equal(edited.ok, true);
     assert.equal(edited.stdout, TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"));
 
@@ -1102,18 +1107,32 @@ const CHECKS = {
     assert.match(await page.evaluate(async () => document.querySelector("#array_demo .runs").textContent), /your build of \d\d:\d\d/);
 
     // The edit is kept across a reload, and so is the last good build (the
-    // edited label), said as before; Reset all gives the original back.
+    // edited label), said as before, once the browser's storage gives it
+    // back (WebKit's may answer after the page is ready); Reset all gives
+    // the original back.
     const builtAt = await page.evaluate(async () => window.playground.builtAt("array_demo").toTimeString().slice(0, 5));
     const again = await open();
-    assert.deepEqual(await again.evaluate(async () => ({
-      runs: document.querySelector("#array_demo .runs").textContent,
-      stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
-      from: Object.keys(window.playground.builtFrom("array_demo")),
-    })), {
+    assert.deepEqual(await again.evaluate(async () => {
+      await window.playground.restored;
+      return {
+        runs: document.querySelector("#array_demo .runs").textContent,
+        stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
+        from: Object.keys(window.playground.builtFrom("array_demo")),
+      };
+    }), {
       runs: `Run runs your build of ${builtAt}. Back to the original`,
       stdout: TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"),
       from: ["array_demo/main.cpp"],
     });
+    // The first build after a reload takes the compiler from the browser's
+    // cache, before the sources are opened (which would prepare it, below).
+    const cold = await again.evaluate(async () => {
+      const built = await window.playground.build("array_demo", {});
+      return { ok: built.ok, ms: built.ms, spent: built.spent };
+    });
+    assert.equal(cold.ok, true);
+    figures["first build after a reload"] = `${(cold.ms / 1000).toFixed(1)} s (${spentSaid(cold.spent)})`;
+    timings.reload = cold.ms;
     await again.click("#array_demo details.source summary");
     await editorOpen(again, "array_demo");
     assert.ok(await again.evaluate(async () =>
@@ -1126,8 +1145,7 @@ const CHECKS = {
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .runs").textContent), "Run runs the original program.");
     assert.equal(await again.evaluate(async () => document.querySelector("#array_demo .file-tabs .changed")), null);
 
-    // The first build after a reload takes the compiler from the cache; Stop
-    // ends a build at once.
+    // Stop ends a build at once.
     const reloaded = await again.evaluate(async () => {
       const built = await window.playground.build("array_demo", {});
       const controller = new AbortController();
@@ -1138,8 +1156,27 @@ const CHECKS = {
       const run = await window.playground.run("array_demo");
       return { ok: built.ok, ms: built.ms, stopped, stdout: new TextDecoder().decode(run.stdout) };
     });
-    figures["first build after a reload"] = `${(reloaded.ms / 1000).toFixed(1)} s`;
     assert.deepEqual({ ...reloaded, ms: 0 }, { ok: true, ms: 0, stopped: "AbortError", stdout: TRANSCRIPT });
+
+    // After another reload, the compiler prepared first, as opening the
+    // sources does (loaded from the cache, the program built unseen), then
+    // the first build; asked again, the answer is the same.
+    const third = await open();
+    const prepared = await third.evaluate(async () => {
+      const ready = await window.playground.prepareBuild("array_demo");
+      // A copy: a driver may not send one object twice.
+      const again = { ...(await window.playground.prepareBuild("string_demo")) };
+      const built = await window.playground.build("array_demo", {});
+      const run = await window.playground.run("array_demo");
+      window.playground.reset("array_demo");
+      return { ready, again, ok: built.ok, ms: built.ms, spent: built.spent, stdout: new TextDecoder().decode(run.stdout) };
+    });
+    assert.deepEqual({ ...prepared, ready: prepared.ready.ready, again: null, ms: 0, spent: 0 },
+      { ready: true, again: null, ok: true, ms: 0, spent: 0, stdout: TRANSCRIPT });
+    assert.deepEqual(prepared.again, prepared.ready);
+    figures["preparing the compiler after a reload"] = `${(prepared.ready.ms / 1000).toFixed(1)} s`;
+    figures["first build after a reload, prepared"] = `${(prepared.ms / 1000).toFixed(1)} s (${spentSaid(prepared.spent)})`;
+    timings.prepared = prepared.ms;
   },
 
   async "Edits belong to their program: stored, reset, moved from the old layout, opened from a link, followed in another tab, said when not stored"({ browser, open, engine }) {
@@ -1278,6 +1315,31 @@ const CHECKS = {
     assert.equal(both.array, TRANSCRIPT.replace("Bubble Sort:", "Sorted by bubbles:"));
     assert.equal(both.string, both.original);
 
+    // The compiler's files as kept: each module decompressed (what lets an
+    // engine compile it from the kept response), as application/wasm, under
+    // the hash of its bytes, which they match; the tar as served,
+    // compressed.
+    const { files: asServed, unpacked } = JSON.parse(readFileSync(join(SITE, "vendor/clang/files.json"), "utf8"));
+    const keptFiles = await page.evaluate(async () => {
+      const cache = await caches.open("compiler-v2");
+      const seen = {};
+      for (const request of await cache.keys()) {
+        const url = new URL(request.url);
+        if (!url.pathname.includes("/vendor/clang/")) continue;
+        const response = await cache.match(request);
+        const digest = await crypto.subtle.digest("SHA-256", await response.arrayBuffer());
+        seen[url.pathname.split("/").at(-1)] = {
+          key: url.searchParams.get("sha256"),
+          type: response.headers.get("Content-Type"),
+          bytes: Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join(""),
+        };
+      }
+      return seen;
+    });
+    assert.deepEqual(keptFiles, Object.fromEntries(Object.keys(unpacked).map((file) => [file, file.endsWith(".wasm")
+      ? { key: unpacked[file], type: "application/wasm", bytes: unpacked[file] }
+      : { key: asServed[file], type: null, bytes: asServed[file] }])));
+
     // The Build buttons of two programs, one after the other: the second
     // says it waits, then both end. array_demo's main.cpp calls a function
     // that is declared and never defined: the linker's error is listed as
@@ -1350,7 +1412,7 @@ const CHECKS = {
     }
   },
 
-  // In WebKit, which does not build here (engines.mjs), up to the next
+  // In an engine that does not build here (engines.mjs), up to the next
   // Build fetching the compiler again, stopped there. A page of its own:
   // Firefox logs the broken download by itself (engines.mjs).
   async "A compiler download cut short: Build says so in one sentence and keeps nothing of that file; the next Build fetches it again, and Run runs that build"({ browser, engine }) {
@@ -1581,6 +1643,12 @@ const CHECKS = {
         editor: start["array_demo/main.cpp"], builtAt: null, ran: false,
         tasks: [{ id: held.id, state: "not tried", fromLink: true }],
       });
+      // A browser that keeps no compiler prepares none (the task opened
+      // the sources): nothing is fetched unasked.
+      assert.deepEqual(await student.evaluate(async () => ({
+        ready: (await window.playground.prepareBuild("array_demo")).ready,
+        kept: (await (await caches.open("compiler-v2")).keys()).length,
+      })), { ready: false, kept: 0 });
       const checked = await student.evaluate(async ({ id, answer, builds }) => {
         const original = await window.playground.checkTask("array_demo", id);
         if (!builds) return [original.solved];
@@ -1767,18 +1835,34 @@ const CHECKS = {
 };
 
 const allFigures = {};
+// The builds' times, in ms, per engine: {warm, reload, prepared}, for the
+// goals: a warm build at most 1.5 times Firefox's, the first build after a
+// reload at most twice a warm one (figures, not checks: docs/performance.md).
+const allTimings = {};
 after(() => {
   const names = [...new Set(Object.values(allFigures).flatMap((figures) => Object.keys(figures)))];
   for (const [engine, figures] of Object.entries(allFigures)) {
     console.log(`${engine}: ${names.map((name) => `${name}: ${figures[name] ?? "not measured"}`).join("; ")}`);
   }
+  const firefox = allTimings.firefox?.warm;
+  for (const [engine, { warm, reload, prepared }] of Object.entries(allTimings)) {
+    if (warm === undefined) continue;
+    const times = (ms, of) => (ms === undefined || of === undefined ? "not measured" : `${(ms / of).toFixed(2)}x`);
+    console.log(`${engine} goals (load ${loadavg()[0].toFixed(1)}): warm build ${times(warm, firefox)} Firefox's (1.5x at most); ` +
+      `first build after a reload ${times(reload, warm)} a warm one, ${times(prepared, warm)} prepared (2x at most)`);
+  }
 });
+
+// Where a build's time went in the compiler's worker, said in short.
+const spentSaid = (spent) =>
+  Object.entries(spent ?? {}).filter(([, ms]) => ms >= 1).map(([name, ms]) => `${name} ${(ms / 1000).toFixed(2)}`).join(", ");
 
 for (const engine of CHOSEN) {
   if (!Object.hasOwn(ENGINES, engine)) throw new Error(`ENGINES names no engine ${engine}`);
   describe(engine, () => {
     let browser;
     const figures = (allFigures[engine] = {});
+    const timings = (allTimings[engine] = {});
     const opened = [];
     before(async () => {
       browser = await ENGINES[engine].launch();
@@ -1805,7 +1889,7 @@ for (const engine of CHOSEN) {
     for (const [name, check] of Object.entries(CHECKS)) {
       test(name, async () => {
         try {
-          await check({ browser, open, engine, figures });
+          await check({ browser, open, engine, figures, timings });
           await closeOpened();
         } finally {
           for (const page of opened.splice(0)) await page.close().catch(() => {});

@@ -244,9 +244,9 @@ async function webkit({ driver, miniBrowser }) {
 
 // Each engine: how it is launched, whether its programs can wait for typed
 // input (JSPI) or are run again on each typed line, and whether the build
-// checks run in it: not in WebKit, where one build of the compiler in the
-// page takes 11 to 47 s on the CI machine (its WebAssembly tiers are slower
-// on the compiler's 75 MB), which would add minutes to every CI run.
+// checks run in it (in all three; WebKit's builds are the slowest: its
+// first in a page runs the compiler's code in its interpreter before its
+// compilers take it over, docs/performance.md).
 export const ENGINES = {
   chromium: {
     launch: () => chromium(process.env.CHROMIUM ?? "/usr/bin/chromium"),
@@ -270,6 +270,6 @@ export const ENGINES = {
         miniBrowser: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       }),
     suspends: false,
-    builds: false,
+    builds: true,
   },
 };

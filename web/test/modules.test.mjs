@@ -332,8 +332,9 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
   // was ever given a build while it held one.
   const siteFiles = {
     "source/programs.json": JSON.stringify({ flags: ["-O2"], link: [], programs: { a: ["a/main.cpp"], b: ["b/main.cpp"] } }),
-    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0", "llvm.core.wasm": "w0" }, gzip: { "llvm.core.wasm": 7 } }),
-    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch.gz", gzip: true, sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
+    "vendor/clang/files.json": JSON.stringify({ compiler: "c0", files: { "bundle.js": "b0", "llvm.core.wasm": "w0" }, gzip: { "llvm.core.wasm": 7 }, unpacked: { "llvm.core.wasm": "u0" } }),
+    "pch/std.json": JSON.stringify({ header: "pch/std.hpp", pch: "pch/std.hpp.pch.gz", gzip: true, size: 5, sha256: { header: "h", pch: "p" }, compiler: "c0", flags: ["-O2"] }),
+    "source/b/main.cpp": "int main() { return 2; }\n",
   };
   const workers = [];
   class StandInWorker {
@@ -346,6 +347,10 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     }
     postMessage(data) {
       this.seen.push(data);
+      if (data.type === "prepare") {
+        setTimeout(() => this.onmessage({ data: { type: "prepared", id: data.id, ready: true, ms: 3 } }), 20);
+        return;
+      }
       if (this.holding !== null) this.crossed = true;
       this.holding = data.id;
       setTimeout(() => {
@@ -387,16 +392,18 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     const ids = workers[0].seen.map((message) => message.id);
     assert.equal(new Set(ids).size, 3);
     // The compiler's files and the precompiled header, with their hashes,
-    // and those held gzip-compressed.
+    // those held gzip-compressed and the hashes of those decompressed.
     assert.deepEqual(workers[0].seen[0].compiler, {
       bundle: "http://127.0.0.1:8000/site/vendor/clang/bundle.js?sha256=b0",
       sha256: { "http://127.0.0.1:8000/site/vendor/clang/bundle.js": "b0", "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": "w0" },
       gzip: { "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": 7 },
+      unpacked: { "http://127.0.0.1:8000/site/vendor/clang/llvm.core.wasm": "u0" },
     });
     assert.deepEqual(workers[0].seen[0].precompiled, {
       header: "http://127.0.0.1:8000/site/pch/std.hpp",
       pch: "http://127.0.0.1:8000/site/pch/std.hpp.pch.gz",
       gzip: true,
+      size: 5,
       sha256: { header: "h", pch: "p" },
     });
   });
@@ -437,6 +444,27 @@ describe("compiler.js: builds in turn, diagnostics read", () => {
     } finally {
       siteFiles["pch/std.json"] = kept;
     }
+  });
+
+  test("prepared ahead where no worker is there yet, once: the program's sources sent, the answer kept, the next build in the same worker", async () => {
+    // A build stopped while it runs leaves no worker.
+    const stop = new AbortController();
+    const stopped = compiler.build("a", sources("a"), { signal: stop.signal });
+    await new Promise((wait) => setTimeout(wait, 5));
+    stop.abort();
+    await assert.rejects(stopped, { name: "AbortError" });
+    const count = workers.length;
+    const prepared = compiler.prepare("b");
+    assert.equal(compiler.prepare("a"), prepared, "asked again, the first answer");
+    assert.deepEqual(await prepared, { ready: true, ms: 3 });
+    assert.equal(workers.length, count + 1);
+    const worker = workers.at(-1);
+    assert.deepEqual(worker.seen.map(({ type, main, files, flags }) => ({ type, main, files, flags })), [
+      { type: "prepare", main: "b/main.cpp", files: { "b/main.cpp": siteFiles["source/b/main.cpp"] }, flags: ["-O2", "--target=wasm32-wasip1", "-iquote", "/"] },
+    ]);
+    assert.equal(text((await compiler.build("a", sources("a"))).wasm), sources("a")["a/main.cpp"]);
+    assert.equal(workers.at(-1), worker);
+    assert.deepEqual(worker.seen.map(({ type }) => type), ["prepare", "build"]);
   });
 
   test("clang's diagnostics: placed ones with their column in characters, unplaced ones as they stand", () => {

@@ -119,8 +119,10 @@ class ProgramEditor {
     this.runs = element("p", { className: "runs" });
     control(program, "run").parentElement.after(this.runs);
     this.showRuns();
-    // A build kept from the last visit is known once the page is ready.
+    // A build kept from the last visit is known once the page is ready, or
+    // later where the browser's storage answers late.
     playground.ready.then(() => this.showRuns(), () => {});
+    playground.restored.then(() => this.showRuns(), () => {});
   }
 
   async open() {
@@ -689,7 +691,10 @@ export function createEditorViews({ playground }) {
       return opened;
     };
     details.addEventListener("toggle", () => {
-      if (details.open) editor.opened();
+      if (!details.open) return;
+      editor.opened();
+      // A learner who opens the sources builds soon.
+      playground.prepareBuild(program);
     });
   }
   return {
