@@ -39,9 +39,8 @@ export function createPlayground({ embedded }) {
   // the browser cannot read them back, the original runs, and the page says
   // which one Run runs.
   // The page is ready once they are back, or after RESTORE_WAIT ms where
-  // the browser's storage is slower (one that never answers was seen in
-  // automated sessions; WebKit's answers late while it stores the
-  // compiler): those read back later still take Run's place when they come
+  // the browser's storage is slower (WebKit's answers late while it stores
+  // the compiler): those read back later still take Run's place when they come
   // (`restored` resolves then), unless the learner built or reset that
   // program meanwhile. Each is compiled however long that takes: WebKit's
   // compile of one can wait seconds behind the compiler's

@@ -18,16 +18,55 @@ function opened() {
 let database = null;
 const connection = () => (database ??= opened());
 
-async function transaction(mode, work) {
-  const db = await connection();
+// The transactions under way, and those stopped as the page went into the
+// browser's back/forward cache. A page kept there with a transaction open
+// holds the store for as long as it is kept, and WebKit's other pages then
+// wait for it for good: the next visit's read of the kept builds never
+// answers. So a page that goes there stops its transactions, and does each
+// again if it is shown once more; its callers see only the second outcome.
+const underWay = new Set();
+const stopped = [];
+
+function transaction(mode, work) {
   return new Promise((resolve, reject) => {
-    const done = db.transaction(STORE, mode);
-    const request = work(done.objectStore(STORE));
-    done.oncomplete = () => resolve(request?.result);
-    done.onerror = () => reject(done.error);
-    done.onabort = () => reject(done.error);
+    const attempt = async () => {
+      try {
+        const done = (await connection()).transaction(STORE, mode);
+        const request = work(done.objectStore(STORE));
+        const entry = { done, attempt };
+        underWay.add(entry);
+        done.oncomplete = () => {
+          underWay.delete(entry);
+          resolve(request?.result);
+        };
+        done.onabort = () => {
+          underWay.delete(entry);
+          if (!entry.stopped) reject(done.error);
+        };
+      } catch (error) {
+        reject(error);
+      }
+    };
+    attempt();
   });
 }
+
+addEventListener("pagehide", (event) => {
+  if (!event.persisted) return;
+  for (const entry of underWay) {
+    try {
+      entry.done.abort();
+    } catch {
+      continue; // finishing already
+    }
+    entry.stopped = true;
+    stopped.push(entry.attempt);
+  }
+  underWay.clear();
+});
+addEventListener("pageshow", (event) => {
+  if (event.persisted) for (const attempt of stopped.splice(0)) attempt();
+});
 
 // Keeps `program`'s build: its WebAssembly bytes, when it was made (a
 // Date) and its sources ({path: text}).

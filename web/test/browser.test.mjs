@@ -1017,6 +1017,43 @@ const CHECKS = {
     }
   },
 
+  async "a kept build comes back at the next visit, also where the page before was left with a write under way"({ open }) {
+    // A page left for another may be kept in the browser's back/forward
+    // cache (WebKit keeps the test's pages there): one kept there with a
+    // transaction open held the store, and the next page's read of the kept
+    // builds never answered. Here a 30 MB write is under way as the page
+    // goes.
+    const page = await open();
+    const builtAt = await page.evaluate(async () => {
+      const { keepBuild } = await import("./kept-builds.js");
+      const wasm = new Uint8Array(await (await fetch("programs/array_demo.wasm")).arrayBuffer());
+      const at = new Date();
+      await keepBuild("array_demo", wasm, at, { "array_demo/main.cpp": "// kept" });
+      keepBuild("string_demo", new Uint8Array(30e6), at, {}).catch(() => {});
+      return at.toTimeString().slice(0, 5);
+    });
+    const again = await open();
+    const restored = await within(patience(), again.evaluate(async () => {
+      await window.playground.restored;
+      const shown = {
+        runs: document.querySelector("#array_demo .runs").textContent,
+        stdout: new TextDecoder().decode((await window.playground.run("array_demo")).stdout),
+        from: window.playground.builtFrom("array_demo"),
+        // Thirty million zero bytes are no program: the original runs.
+        string_demo: window.playground.builtFrom("string_demo"),
+      };
+      await window.playground.reset("array_demo");
+      await window.playground.reset("string_demo");
+      return shown;
+    }), "the kept builds to be read back");
+    assert.deepEqual(restored, {
+      runs: `Run runs your build of ${builtAt}. Back to the original`,
+      stdout: TRANSCRIPT,
+      from: { "array_demo/main.cpp": "// kept" },
+      string_demo: null,
+    });
+  },
+
   async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, engine, figures, timings }) {
     if (!ENGINES[engine].builds) return;
     const page = await open();
