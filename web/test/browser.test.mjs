@@ -1017,7 +1017,7 @@ const CHECKS = {
     }
   },
 
-  async "a kept build comes back at the next visit, also where the page before was left with a write under way"({ open }) {
+  async "a kept build comes back at the next visit, also where the page before was left with a write under way; one shown again finishes it"({ open, engine }) {
     // A page left for another may be kept in the browser's back/forward
     // cache (WebKit keeps the test's pages there): one kept there with a
     // transaction open held the store, and the next page's read of the kept
@@ -1052,6 +1052,32 @@ const CHECKS = {
       from: { "array_demo/main.cpp": "// kept" },
       string_demo: null,
     });
+
+    // A page left so and shown again from that cache does what it had
+    // stopped: the write is there at the next visit. (Chromium and Firefox
+    // load the page anew when it is gone back to here, and lose a write
+    // under way as it is left.)
+    if (engine !== "webkit") return;
+    await again.evaluate(async () => {
+      const { keepBuild } = await import("./kept-builds.js");
+      addEventListener("pageshow", (event) => (window.shownAgain = event.persisted));
+      window.keeping = keepBuild("string_demo", new Uint8Array(30e6).fill(7), new Date(), {}).then(() => "kept", String);
+      setTimeout(() => (location.href = "about:blank"));
+    });
+    await waitFor(again, async () => location.href === "about:blank", null, "the page to be left");
+    await again.evaluate(async () => history.back());
+    await waitFor(again, async () => window.keeping !== undefined, null, "the page to be shown again");
+    assert.deepEqual(await within(patience(), again.evaluate(async () => ({
+      shownAgain: window.shownAgain,
+      keeping: await window.keeping,
+    })), "the write to be done again"), { shownAgain: true, keeping: "kept" });
+    const third = await open();
+    assert.equal(await within(patience(), third.evaluate(async () => {
+      const { keptBuilds } = await import("./kept-builds.js");
+      const length = (await keptBuilds(["string_demo"])).string_demo?.wasm.length;
+      await window.playground.reset("string_demo");
+      return length;
+    }), "the kept builds to be read back"), 30e6);
   },
 
   async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, engine, figures, timings }) {
