@@ -12,7 +12,8 @@
 // with PREPARE=1, each page after a reload first prepares the compiler
 // (prepareBuild, as opening the sources does) and builds once that is done,
 // as for a learner who reads or types that long first; the preparation's
-// time is printed beside the build.
+// time is printed beside the build. GAP ms (default 0) pass before each warm
+// build, as a learner's edit between two builds would.
 //
 //   ENGINES=chromium,firefox,webkit node web/test/build-bench.mjs ROUNDS LABEL=SITE...
 import { readFileSync } from "node:fs";
@@ -28,6 +29,7 @@ if (!(Number(rounds) > 0) || named.length === 0 || named.some((entry) => !entry.
 }
 const CHOSEN = (process.env.ENGINES ?? Object.keys(ENGINES).join(",")).split(",");
 const PAUSE = Number(process.env.PAUSE ?? 3000);
+const GAP = Number(process.env.GAP ?? 0);
 const RELOADS = Number(process.env.RELOADS ?? 2);
 const PREPARE = process.env.PREPARE === "1";
 const SUBPATH = "/some/where/playground/";
@@ -81,7 +83,10 @@ async function round(engine, site) {
   try {
     let page = await browser.open(`${site.origin}${SUBPATH}`);
     await ready(page);
-    for (const step of STEPS.slice(0, 3)) times.push([step, await build(page, step)]);
+    for (const step of STEPS.slice(0, 3)) {
+      if (step !== "first") await new Promise((wait) => setTimeout(wait, GAP));
+      times.push([step, await build(page, step)]);
+    }
     for (let reload = 0; reload < RELOADS; reload++) {
       await new Promise((wait) => setTimeout(wait, PAUSE));
       await page.close();
@@ -89,6 +94,7 @@ async function round(engine, site) {
       await ready(page);
       const prepared = PREPARE ? await page.evaluate(async () => window.playground.prepareBuild("array_demo")) : null;
       for (const step of STEPS.slice(3 + 2 * reload, 5 + 2 * reload)) {
+        if (step.startsWith("warm")) await new Promise((wait) => setTimeout(wait, GAP));
         const built = await build(page, step);
         if (prepared !== null && step.startsWith("after")) built.spent = { ...built.spent, prepared: prepared.ready ? prepared.ms : "not ready" };
         times.push([step, built]);
