@@ -24,6 +24,7 @@ The test runner passes the program through the environment:
 import os
 import shlex
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
@@ -83,12 +84,41 @@ def run(stdin: Union[bytes, BinaryIO, int] = b"", cwd: Optional[Path] = None,
             prefix += ["-E", f"{name}={value}"]  # for the guest, not for qemu itself
         else:
             environment[name] = value
-    with open(stdout_path or os.devnull, "wb") as out_file:
-        done = subprocess.run(prefix + [program or PROGRAM, *args], **feed,
-                              stdout=subprocess.PIPE if stdout_path is None else out_file,
-                              stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT_SECONDS,
-                              env=environment, preexec_fn=before_start, check=False)
+    start = input_offset(stdin)
+    for attempt in (1, 2):
+        with open(stdout_path or os.devnull, "wb") as out_file:
+            done = subprocess.run(prefix + [program or PROGRAM, *args], **feed,
+                                  stdout=subprocess.PIPE if stdout_path is None else out_file,
+                                  stderr=subprocess.PIPE, cwd=cwd, timeout=TIMEOUT_SECONDS,
+                                  env=environment, preexec_fn=before_start, check=False)
+        if attempt == 2 or not wine_faulted_first(done, stdout_path) or start is None or input_offset(stdin) != start:
+            break
+        sys.stderr.write(f"harness: wine faulted before the program wrote anything; run once more. It said: "
+                         f"{done.stderr.decode(errors='replace').strip()!r}\n")
     return Run(done.returncode, done.stdout or b"", done.stderr)
+
+
+def wine_faulted_first(done: subprocess.CompletedProcess, stdout_path: Optional[str]) -> bool:
+    """Whether the only thing a run under wine did was wine's report of a
+    fault. That happened once in a CI run, on a prefix a few seconds old: the
+    program, given only an unknown argument, never wrote its message, and the
+    same build did not fault in 18 runs of the whole suite after it (8 of
+    them on a fresh prefix) nor in 160 more starts with that argument. Taken
+    for wine's own, such a run is started once more where its input was not read, and
+    said on standard error; a program that faults every time still fails."""
+    return (bool(RUN_PREFIX) and Path(RUN_PREFIX[0]).name == "wine" and stdout_path is None
+            and done.stdout == b"" and done.stderr.startswith(b"wine: Unhandled"))
+
+
+def input_offset(stdin: Union[bytes, BinaryIO, int]) -> Optional[int]:
+    """Where the run's standard input stands: 0 for bytes (given whole to each
+    run), the offset of a file, or None where it cannot be told (a pipe)."""
+    if isinstance(stdin, bytes):
+        return 0
+    try:
+        return os.lseek(stdin if isinstance(stdin, int) else stdin.fileno(), 0, os.SEEK_CUR)
+    except OSError:
+        return None
 
 
 def essential(test):
