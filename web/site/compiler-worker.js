@@ -445,22 +445,29 @@ let buildWaits = false;
 // first build warm.
 async function warmUp(data) {
   compiler = await loadCompiler(data.compiler.bundle);
-  const pch = await precompiledHeader(data.precompiled, []);
-  const sources = tree(data.files);
-  const using = [];
-  if (pch !== null) {
-    sources[".pch"] = { "std.hpp": pch.header, "std.hpp.pch": pch.bytes };
-    using.push("-include", "/.pch/std.hpp");
-  }
+  const { args, sources } = clangCommand(data, await precompiledHeader(data.precompiled, []));
   const quiet = () => {};
-  const args = ["clang++", ...data.flags, ...using, data.main, "-o", "program.wasm", ...data.link];
   await runClang(args, sources, { stdout: quiet, stderr: quiet }, () => buildWaits).catch((error) => {
     if (!(error instanceof compiler.Exit)) throw error;
   });
 }
 
+// The clang++ command of a build or a warm-up ({main, files, flags, link}
+// of BUILD or PREPARE) and the tree of sources it reads; `pch`, where not
+// null, the standard headers, precompiled when the site was built with this
+// compiler and these flags, included ahead of the sources.
+function clangCommand({ main, files, flags, link }, pch) {
+  const sources = tree(files);
+  const using = [];
+  if (pch !== null) {
+    sources[".pch"] = { "std.hpp": pch.header, "std.hpp.pch": pch.bytes };
+    using.push("-include", "/.pch/std.hpp");
+  }
+  return { args: ["clang++", ...flags, ...using, main, "-o", "program.wasm", ...link], sources };
+}
+
 async function build(data) {
-  const { id, main, flags, link, precompiled } = data;
+  const { id, precompiled } = data;
   let stderr = "";
   const onError = (bytes) => {
     if (bytes !== null) stderr += decoder.decode(bytes, { stream: true });
@@ -485,17 +492,10 @@ async function build(data) {
     const including = timed("pch", () => precompiledHeader(precompiled, notes));
     compiler = await timed("load", () => loadCompiler(data.compiler.bundle));
     const compile = async (pch) => {
-      const sources = tree(data.files);
-      const using = [];
-      if (pch !== null) {
-        // The standard headers, precompiled when the site was built with
-        // this compiler and these flags, included ahead of the sources.
-        sources[".pch"] = { "std.hpp": pch.header, "std.hpp.pch": pch.bytes };
-        using.push("-include", "/.pch/std.hpp");
-      }
+      const { args, sources } = clangCommand(data, pch);
       stderr = "";
       try {
-        const out = await runClang(["clang++", ...flags, ...using, main, "-o", "program.wasm", ...link], sources, {
+        const out = await runClang(args, sources, {
           stdout: onError,
           stderr: onError,
         });

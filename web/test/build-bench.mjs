@@ -17,10 +17,9 @@
 //
 //   ENGINES=chromium,firefox,webkit node web/test/build-bench.mjs ROUNDS LABEL=SITE...
 import { readFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { loadavg } from "node:os";
-import { extname, join, normalize } from "node:path";
 import { ENGINES } from "./engines.mjs";
+import { serveLabelled } from "./static-server.mjs";
 
 const [rounds, ...named] = process.argv.slice(2);
 if (!(Number(rounds) > 0) || named.length === 0 || named.some((entry) => !entry.includes("="))) {
@@ -33,30 +32,8 @@ const GAP = Number(process.env.GAP ?? 0);
 const RELOADS = Number(process.env.RELOADS ?? 2);
 const PREPARE = process.env.PREPARE === "1";
 const SUBPATH = "/some/where/playground/";
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-};
 
-const sites = [];
-for (const entry of named) {
-  const [label, folder] = [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)];
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = normalize(join(folder, path.slice(SUBPATH.length) || "index.html"));
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
-  sites.push({ label, server, origin: `http://127.0.0.1:${server.address().port}` });
-}
+const sites = await serveLabelled(named, { subpath: SUBPATH });
 
 const STEPS = ["first", "warm", "warm 2"];
 for (let reload = 1; reload <= RELOADS; reload++) {

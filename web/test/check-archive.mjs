@@ -6,9 +6,8 @@
 //   node web/test/check-archive.mjs SITE TRANSCRIPT
 // The environment's CHROMIUM names the browser (engines.mjs).
 import { readFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join, normalize } from "node:path";
 import { ENGINES } from "./engines.mjs";
+import { serveSite } from "./static-server.mjs";
 
 const [site, transcriptFile] = process.argv.slice(2);
 if (site === undefined || transcriptFile === undefined) {
@@ -16,25 +15,12 @@ if (site === undefined || transcriptFile === undefined) {
   process.exit(2);
 }
 const transcript = readFileSync(transcriptFile, "latin1");
-const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript", ".css": "text/css", ".wasm": "application/wasm", ".json": "application/json" };
-
-const server = createServer((request, response) => {
-  let file = normalize(join(site, decodeURIComponent(new URL(request.url, "http://x").pathname)));
-  if (!file.startsWith(normalize(site))) return response.writeHead(403).end();
-  if (file.endsWith("/")) file = join(file, "index.html");
-  try {
-    const body = readFileSync(file);
-    response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-});
-await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+const { server, origin } = await serveSite(site);
 
 let browser;
 try {
   browser = await ENGINES.chromium.launch();
-  const page = await browser.open(`http://127.0.0.1:${server.address().port}/`);
+  const page = await browser.open(`${origin}/`);
   const seen = await page.evaluate(async () => {
     for (let waited = 0; window.playground === undefined; waited += 50) {
       if (waited > 30000) throw new Error("the page made no window.playground in 30 s");

@@ -12,10 +12,10 @@
 //   CHROMIUM=/usr/bin/chromium node web/test/split-bench.mjs ROUNDS LABEL=SITE...
 //   (RUNS=6 by default)
 import { readFileSync, readdirSync, mkdtempSync, rmSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { serveLabelled } from "./static-server.mjs";
 
 const [rounds, ...named] = process.argv.slice(2);
 if (!(Number(rounds) > 0) || named.length === 0 || named.some((entry) => !entry.includes("="))) {
@@ -24,13 +24,6 @@ if (!(Number(rounds) > 0) || named.length === 0 || named.some((entry) => !entry.
 }
 const RUNS = Number(process.env.RUNS ?? 6);
 const SUBPATH = "/some/where/playground/";
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-};
 
 // The browser test's input: pseudo-random 32-bit integers, ten to a line.
 function largeInput(size) {
@@ -51,23 +44,14 @@ function largeInput(size) {
 const INPUT = largeInput(16 * 1024 * 1024);
 
 // Each site from a subpath of a server of its own, and the input at /input.
-const sites = [];
-for (const entry of named) {
-  const [label, folder] = [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)];
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    if (path === "/input") return response.writeHead(200, { "Content-Type": "text/plain" }).end(INPUT);
-    const file = normalize(join(folder, path.slice(SUBPATH.length) || "index.html"));
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream" }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
-  sites.push({ label, server, origin: `http://127.0.0.1:${server.address().port}`, runs: [] });
-}
+const sites = (await serveLabelled(named, {
+  subpath: SUBPATH,
+  answer(path, response) {
+    if (path !== "/input") return false;
+    response.writeHead(200, { "Content-Type": "text/plain" }).end(INPUT);
+    return true;
+  },
+})).map((site) => ({ ...site, runs: [] }));
 
 // Processor time (ms, from each thread's schedstat) and minor faults of a
 // process and all its descendants.
