@@ -3,8 +3,7 @@
 // subpath of a local server, as a static host would serve it, and on the
 // one-file playground.html opened from disk.
 //
-// Environment: SITE (the built site folder), TASK_PROGRAMS (the tasks'
-// solutions built by the site build), ONE_FILE (playground.html),
+// Environment: SITE (the built site folder), ONE_FILE (playground.html),
 // SCREENSHOTS (where the screenshots go), GOLDEN (tests/golden), EXAMPLE
 // (the example input.txt), ENGINES (a comma-separated choice of chromium,
 // firefox, webkit; all three by default), and the browsers' paths
@@ -25,8 +24,8 @@ import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { ENGINES } from "./engines.mjs";
-import { expectedResults, readTasks, solutionEdits } from "../tasks.mjs";
-import { linkedTask, taskCases, taskLink } from "../site/tasks.js";
+import { readTasks, solutionEdits } from "../tasks.mjs";
+import { linkedTask } from "../site/tasks.js";
 
 const SITE = resolve(process.env.SITE ?? "build/web/site");
 const ONE_FILE = resolve(process.env.ONE_FILE ?? "build/web/playground.html");
@@ -39,7 +38,6 @@ const CHOSEN = (process.env.ENGINES ?? Object.keys(ENGINES).join(",")).split(","
 
 const TRANSCRIPT = readFileSync(join(GOLDEN, "array_demo.txt"), "latin1");
 const TASKS = readTasks(ROOT);
-const TASK_PROGRAMS = resolve(process.env.TASK_PROGRAMS ?? "build/web/web/task-programs");
 // One task a program, opened and solved in each engine.
 const TRIED_TASKS = { array_demo: "stop-early", string_demo: "capitals", oddeven_split: "report-in-words" };
 const STRING_RESULTS = "6\nCDE\nBCDEF\nBwxyzEF\n";
@@ -395,7 +393,7 @@ async function expectRunCases(page) {
 
 // A compiler download cut short, then the server mended: the check of that
 // name below, in `page`, a ready page of the served site.
-async function downloadCutShort(page, engine) {
+async function downloadCutShort(page) {
   // The compiler's largest file, cut after 4 MiB of its 22 MB.
   const file = "vendor/clang/llvm.core.wasm.gz";
   // The bytes a first Build fetches: the compiler's, compressed, and the
@@ -439,12 +437,6 @@ async function downloadCutShort(page, engine) {
 
   // The server mended: the next Build fetches the compiler again.
   await build();
-  if (!ENGINES[engine].builds) {
-    await waitFor(page, async () => document.querySelector("#array_demo .build-status").textContent.startsWith("Fetching the compiler"));
-    await page.click("#array_demo [data-action=stop-build]");
-    assert.match(await built(), /^Build stopped after/);
-    return;
-  }
   assert.match(await built(), /^Built in [\d.]+ s \(0 errors, 0 warnings\); Run runs this build\.$/);
   assert.ok((await keptUrls()).some((url) => url.includes("/llvm.core.wasm?sha256=")));
   await page.click("#array_demo [data-action=run]");
@@ -1080,8 +1072,7 @@ const CHECKS = {
     }), "the kept builds to be read back"), 30e6);
   },
 
-  async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, engine, figures, timings }) {
-    if (!ENGINES[engine].builds) return;
+  async "Build: array_demo unchanged, an edited label, a syntax error at its line and column, Reset, Stop, after a reload and prepared"({ open, figures, timings }) {
     const page = await open();
     const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
     const mainLines = main.split("\n");
@@ -1352,7 +1343,6 @@ const CHECKS = {
   },
 
   async "Builds take turns, from the API and the buttons; the linker's error is listed; a new precompiled header is fetched, one cut short not kept"({ open, engine, figures }) {
-    if (!ENGINES[engine].builds) return;
     const page = await open();
     const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
     // Two builds of two programs started at once through the API: the
@@ -1482,7 +1472,7 @@ const CHECKS = {
     const page = await browser.open(`${origin}${SUBPATH}`);
     try {
       await waitFor(page, isReady, null, "the page to be ready");
-      await downloadCutShort(page, engine);
+      await downloadCutShort(page);
       const logged = await page.messages();
       assert.deepEqual(logged.filter((line) => !ENGINES[engine].logsBrokenDownload?.test(line)), [], "the page's console");
     } finally {
@@ -1490,8 +1480,7 @@ const CHECKS = {
     }
   },
 
-  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, engine, figures }) {
-    if (!ENGINES[engine].builds) return;
+  async "Check: oddeven_split built unchanged is the same on every case; with its file names swapped, the cases that differ are listed whole, with the learner's own"({ browser, open, figures }) {
     const page = await open();
     const main = readFileSync(join(ROOT, "oddeven_split/main.cpp"), "utf8");
     const swapped = main.replace('odd_name = "odd.dat"', 'odd_name = "even.dat"').replace('even_name = "even.dat"', 'even_name = "odd.dat"');
@@ -1575,12 +1564,7 @@ const CHECKS = {
     await page.evaluate(async () => window.playground.reset("oddeven_split"));
   },
 
-  // Where the engine builds (not WebKit, see above), through the page's
-  // compiler; in WebKit the tasks are checked on the original, and the
-  // teacher's link is made in Node from the reference solution's results,
-  // as a teacher's page makes it from a build.
   async "Tasks: one a program not solved by the original, solved by its solution's edits and kept across a reload; Check the task in the page; a teacher's link made in one browser and opened, and solved, in another"({ open, engine, figures }) {
-    const builds = ENGINES[engine].builds;
     // A teacher's task whose answer is stop-early's solution, made from the
     // build of that solution below: refused without a build and where the
     // starting edits are the answer.
@@ -1592,14 +1576,13 @@ const CHECKS = {
     let page = await open();
     for (const [program, id] of Object.entries(TRIED_TASKS)) {
       const edits = solutionEdits(TASKS[program].find((task) => task.id === id));
-      const seen = await page.evaluate(async ({ program, id, edits, builds, teacher }) => {
+      const seen = await page.evaluate(async ({ program, id, edits, teacher }) => {
         const playground = window.playground;
         let start = performance.now();
         const original = await playground.checkTask(program, id);
         let checkMs = performance.now() - start;
         const state = (await playground.tasks(program)).find((task) => task.id === id).state;
         const refused = teacher === null ? [] : [await playground.taskLink(teacher).catch((error) => error.message)];
-        if (!builds) return { original, state, checkMs, refused };
         const built = await playground.build(program, { files: edits });
         start = performance.now();
         const solved = await playground.checkTask(program, id);
@@ -1611,26 +1594,21 @@ const CHECKS = {
         }
         playground.reset(program);
         return { original, state, ok: built.ok, diagnostics: built.diagnostics, buildMs: built.ms, solved, checkMs, refused, link };
-      }, { program, id, edits, builds, teacher: id === "stop-early" ? teacher : null });
+      }, { program, id, edits, teacher: id === "stop-early" ? teacher : null });
       if (id === "stop-early") {
         assert.deepEqual(seen.refused, [
           "Build array_demo first: the task expects what your build does.",
-          ...(builds ? ["The starting edits are the sources of your build: the link would give the answer away."] : []),
+          "The starting edits are the sources of your build: the link would give the answer away.",
         ]);
         link = seen.link;
       }
       assert.equal(seen.original.solved, false, `${program}/${id}`);
       assert.ok(seen.original.rows.some((row) => !row.asExpected && Object.keys(row.differences).length > 0));
       assert.equal(seen.state, "not yet");
-      const checked = `check ${(seen.checkMs / 1000).toFixed(2)} s`;
-      if (builds) {
-        assert.equal(seen.ok, true, `${program}/${id}: ${JSON.stringify(seen.diagnostics)}`);
-        assert.deepEqual(seen.solved.rows.filter((row) => !row.asExpected), [], `${program}/${id}`);
-        assert.equal(seen.solved.solved, true);
-        figures[`task ${program}/${id}`] = `build ${(seen.buildMs / 1000).toFixed(1)} s, ${checked}`;
-      } else {
-        figures[`task ${program}/${id}`] = `${checked} (of the original)`;
-      }
+      assert.equal(seen.ok, true, `${program}/${id}: ${JSON.stringify(seen.diagnostics)}`);
+      assert.deepEqual(seen.solved.rows.filter((row) => !row.asExpected), [], `${program}/${id}`);
+      assert.equal(seen.solved.solved, true);
+      figures[`task ${program}/${id}`] = `build ${(seen.buildMs / 1000).toFixed(1)} s, check ${(seen.checkMs / 1000).toFixed(2)} s`;
     }
     figures["tasks.json"] = `${(statSync(join(SITE, "tasks", "tasks.json")).size / 1024).toFixed(1)} KiB`;
     const wordsRow = await page.evaluate(async () =>
@@ -1653,7 +1631,7 @@ const CHECKS = {
     const listed = await page.evaluate(async () =>
       Array.from(document.querySelectorAll("#array_demo .task-list li"), (item) => item.textContent));
     assert.deepEqual(listed, ["Sizes as element counts not tried", "Say \"not found\" with -1 not tried",
-      `Stop the sort early ${builds ? "solved" : "not yet"}`]);
+      "Stop the sort early solved"]);
     await page.evaluate(async () => document.querySelector('#array_demo .task-list [data-task="search-missing"]').focus());
     await page.press("Enter");
     await waitFor(page, async () => document.querySelector("#array_demo [data-action=check]")?.textContent === "Check the task");
@@ -1674,12 +1652,6 @@ const CHECKS = {
       "Check against the original");
     assert.equal(await page.evaluate(async () => document.querySelector("#array_demo .check-table").textContent), "");
 
-    // Where the engine does not build, the link is made in Node from the
-    // solution's results, as the page makes it from a build.
-    if (!builds) {
-      const solution = await WebAssembly.compile(readFileSync(join(TASK_PROGRAMS, "array_demo.stop-early.wasm")));
-      link = await taskLink(`${origin}${SUBPATH}`, { ...teacher, expected: await expectedResults(solution, "array_demo", taskCases("array_demo")) });
-    }
     const held = await linkedTask(link);
     assert.deepEqual(held.edits, start);
     assert.match(held.expected[0].stdout, /\nBubble Sort:\n1 2 3 4 5 \n1 2 3 4 5 \n$/);
@@ -1712,21 +1684,19 @@ const CHECKS = {
         ready: (await window.playground.prepareBuild("array_demo")).ready,
         kept: (await (await caches.open("compiler-v2")).keys()).length,
       })), { ready: false, kept: 0 });
-      const checked = await student.evaluate(async ({ id, answer, builds }) => {
+      const checked = await student.evaluate(async ({ id, answer }) => {
         const original = await window.playground.checkTask("array_demo", id);
-        if (!builds) return [original.solved];
         await window.playground.build("array_demo", { files: answer });
         return [original.solved, (await window.playground.checkTask("array_demo", id)).solved];
-      }, { id: held.id, answer, builds });
-      assert.deepEqual(checked, builds ? [false, true] : [false]);
+      }, { id: held.id, answer });
+      assert.deepEqual(checked, [false, true]);
       assert.deepEqual(await student.messages(), []);
     } finally {
       await other.close();
     }
   },
 
-  async "Check stops, each run has a time limit, and 100 MB of output neither freezes the page nor its Check"({ open, engine, figures }) {
-    if (!ENGINES[engine].builds) return;
+  async "Check stops, each run has a time limit, and 100 MB of output neither freezes the page nor its Check"({ open, figures }) {
     const page = await open();
     const main = readFileSync(join(ROOT, "array_demo/main.cpp"), "utf8");
     const start = "int main(int argc, char** argv)\n{\n";

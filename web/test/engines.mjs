@@ -242,22 +242,20 @@ async function webkit({ driver, miniBrowser }) {
   };
 }
 
-// Each engine: how it is launched, whether its programs can wait for typed
-// input (JSPI) or are run again on each typed line, and whether the build
-// checks run in it (in all three; WebKit's builds are the slowest: its
-// first in a page runs the compiler's code in its interpreter before its
-// compilers take it over, docs/performance.md).
+// Each engine: how it is launched, and whether its programs can wait for
+// typed input (JSPI) or are run again on each typed line. The build checks
+// run in all three; WebKit's builds are the slowest (its first in a page
+// runs the compiler's code in its interpreter before its compilers take it
+// over, docs/performance.md).
 export const ENGINES = {
   chromium: {
     launch: () => chromium(process.env.CHROMIUM ?? "/usr/bin/chromium"),
     suspends: true,
     axe: true,
-    builds: true,
   },
   firefox: {
     launch: () => firefox(process.env.FIREFOX ?? "/usr/bin/firefox-esr"),
     suspends: true,
-    builds: true,
     // What Firefox logs by itself, as an uncaught error, when a download that
     // WebAssembly.compileStreaming reads breaks off (the compiler's, cut short):
     // the page's code rejects and says so, but cannot catch that report.
@@ -270,6 +268,5 @@ export const ENGINES = {
         miniBrowser: process.env.MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       }),
     suspends: false,
-    builds: true,
   },
 };
