@@ -24,6 +24,7 @@ import { extname, join, normalize, resolve } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { pathToFileURL } from "node:url";
 import { ENGINES } from "./engines.mjs";
+import { TYPES } from "./static-server.mjs";
 import { readTasks, solutionEdits } from "../tasks.mjs";
 import { linkedTask } from "../site/tasks.js";
 
@@ -132,13 +133,6 @@ async function otherPrecompiledHeader() {
 }
 
 // The site, and /large/N: the 16 MiB input repeated to N MiB.
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".wasm": "application/wasm",
-};
 let server;
 let origin;
 before(async () => {
